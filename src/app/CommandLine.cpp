@@ -1,0 +1,63 @@
+#include "app/CommandLine.h"
+
+namespace quillet {
+
+namespace {
+
+bool TakeValue(const QStringList& args, qsizetype& i, QString& out, CommandLine& cl) {
+    if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
+        cl.error = args[i] + QStringLiteral(" needs a file name");
+        return false;
+    }
+    if (!out.isEmpty()) {
+        cl.error = args[i] + QStringLiteral(" given twice");
+        return false;
+    }
+    out = args[++i];
+    return true;
+}
+
+CommandLine ParseSnapshot(const QStringList& args) {
+    CommandLine cl;
+    cl.snapshotMode = true;
+    QStringList paths;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--snapshot") {
+            if (!TakeValue(args, i, cl.snapshotPng, cl))
+                return cl;
+        } else if (a == u"--state") {
+            if (!TakeValue(args, i, cl.stateJson, cl))
+                return cl;
+        } else if (a.startsWith(u"--")) {
+            cl.error = QStringLiteral("unknown option ") + a;
+            return cl;
+        } else {
+            paths << a;
+        }
+    }
+    if (paths.size() > 1)
+        cl.error = QStringLiteral("at most one PATH");
+    else if (!paths.isEmpty())
+        cl.firstArgument = paths.first();
+    return cl;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList& args) {
+    if (!args.isEmpty() && (args.first() == u"--snapshot" || args.first() == u"--state"))
+        return ParseSnapshot(args);
+    CommandLine cl;
+    if (!args.isEmpty())
+        cl.firstArgument = args.first();
+    return cl;
+}
+
+QString UsageText() {
+    return QStringLiteral("usage: quillet [PATH]\n"
+                          "       quillet --snapshot OUT.png [--state OUT.json] [PATH]\n"
+                          "       quillet --state OUT.json [--snapshot OUT.png] [PATH]\n");
+}
+
+} // namespace quillet

@@ -1,0 +1,158 @@
+// The main window's creation, first idle event and activation.
+
+#include "app/Unit1.h"
+
+#include "platform/Associations.h"
+#include "platform/KnownFolders.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "shell/Shortcuts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <stdexcept>
+
+namespace quillet {
+
+namespace {
+
+constexpr int ReceiverId = 1000;
+constexpr int FileListHeight = 100;
+
+const QString KeyHint = QStringLiteral(
+    "デスクトップ上のアイコン/"
+    "エクスプローラのファイルをクリックしてから[Space]キーを押せばプレビューが表示されます。");
+const QString ShortcutAdvice =
+    QStringLiteral("メニューの[設定]-[本アプリのショートカットをデスクトップに作る]"
+                   "をクリックすればショートカットを作成できます。");
+const QString DropHint =
+    QStringLiteral(
+        "デスクトップ上の本アプリのショートカットへ、アイコンをドラッグ&&ドロップしても") +
+    QStringLiteral("プレビューが表示されます。");
+const QString CrLf2 = QStringLiteral("\r\n\r\n");
+
+} // namespace
+
+TQuilletMainForm::TQuilletMainForm(QWidget* parent) : QMainWindow(parent) {
+    BuildDesignedControls();
+    // An error in a creation step ends the steps there; the window still opens.
+    try {
+        FormCreate();
+    } catch (const std::exception& e) {
+        ShowErrorBox(QString::fromUtf8(e.what()));
+    }
+    // A window without its slots could not show any preview.
+    if (!AImgPreview[0])
+        BuildSlots();
+}
+
+TQuilletMainForm::~TQuilletMainForm() = default;
+
+void TQuilletMainForm::FormCreate() {
+    IsStart = true;
+    Folda = IncludeTrailingDelimiter(QFileInfo(RunningProgramPath()).absolutePath());
+    const QString docs = KnownFolderPath(KnownFolder::Documents);
+    const QString data = docs + QStringLiteral("/Vantreel/QuilletData");
+    if (docs.isEmpty() || !QDir().mkpath(data))
+        throw std::runtime_error(
+            QStringLiteral("データフォルダを作成できません: %1").arg(data).toStdString());
+    DataFolda = IncludeTrailingDelimiter(data);
+    EditReceve->setProperty("controlId", ReceiverId);
+    BuildSlots();
+    const QString desktop = KnownFolderPath(KnownFolder::Desktop);
+    DeskTopFoldaName = desktop.isEmpty() ? QString() : IncludeTrailingDelimiter(desktop);
+    WavExeFile = FindAssociatedExe(QStringLiteral(".wav"));
+    AviExeFile = FindAssociatedExe(QStringLiteral(".avi"));
+    FindShortcutStates();
+    BuildUsageHint();
+    Label1->show();
+    CenterLabel1();
+    PanelPreview->move(width() + 5, PanelPreview->y());
+}
+
+void TQuilletMainForm::FindShortcutStates() {
+    const QString program = RunningProgramPath();
+    const QString startup = KnownFolderPath(KnownFolder::Startup);
+    if (!startup.isEmpty()) {
+        StartupLinkFilePath = FindShortcutTo(program, startup);
+        MenuStartup->setText(StartupLinkFilePath.isEmpty()
+                                 ? QStringLiteral("スタートアップに登録(&U)")
+                                 : QStringLiteral("スタートアップから削除(&U)"));
+    }
+    // Without a desktop folder there is no desktop shortcut to find.
+    const bool onDesktop =
+        !DeskTopFoldaName.isEmpty() &&
+        !FindShortcutTo(program, ExcludeTrailingDelimiter(DeskTopFoldaName)).isEmpty();
+    if (onDesktop) {
+        MenuCreateShortcut->setEnabled(false);
+        MenuNoPreviewByKey->setEnabled(true);
+    } else {
+        MenuCreateShortcut->setEnabled(true);
+        MenuNoPreviewByKey->setChecked(false);
+        MenuNoPreviewByKey->setEnabled(false);
+    }
+}
+
+void TQuilletMainForm::BuildUsageHint() {
+    QString hint = MenuNoPreviewByKey->isChecked() ? QString() : KeyHint;
+    if (MenuCreateShortcut->isEnabled())
+        hint = ShortcutAdvice + CrLf2 + hint;
+    else
+        hint += CrLf2 + DropHint;
+    Label1->SetCaption(hint);
+}
+
+void TQuilletMainForm::FormShow() {
+    Panel1->setFocus();
+}
+
+void TQuilletMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TQuilletMainForm::ApplicationEvents1Idle() {
+    if (!IsStart)
+        return;
+    const QString arg = FirstArgument;
+    if (arg == u"/S")
+        setWindowState(Qt::WindowMinimized);
+    else if (!arg.isEmpty())
+        PreviewPath(arg);
+    IsStart = false;
+}
+
+void TQuilletMainForm::EditReceveChange() {
+    const QString text = EditReceve->text();
+    if (!text.isEmpty())
+        PreviewPath(text);
+}
+
+void TQuilletMainForm::ActivateMainWindow() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    QCoreApplication::processEvents();
+}
+
+void TQuilletMainForm::FormResize() {
+    if (IsStart)
+        Panel1->resize(Panel1->width(), ClientHeight() - FileListHeight);
+}
+
+void TQuilletMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+bool TQuilletMainForm::IsPreviewSettled() const {
+    for (const TWebBrowser* view : AWebBrowserPreview) {
+        if (view->isVisible() && view->ReadyState() < 4)
+            return false;
+    }
+    return true;
+}
+
+} // namespace quillet

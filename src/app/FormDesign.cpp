@@ -1,0 +1,137 @@
+// The main window as designed: its controls, their sizes, fonts and texts.
+
+#include "app/Unit1.h"
+
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+
+namespace quillet {
+
+namespace {
+
+constexpr int DesignClientWidth = 378;
+constexpr int DesignClientHeight = 370;
+constexpr int DesignPanel1Height = 270;
+constexpr int FileListHeight = 100;
+constexpr int MemoHeight = 80;
+
+void SetFontColour(QWidget* w, QRgb colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, QColor(colour));
+    w->setPalette(p);
+}
+
+QAction* AddItem(QMenu* menu, const QString& caption, bool enabled) {
+    QAction* item = menu->addAction(caption);
+    item->setEnabled(enabled);
+    return item;
+}
+
+} // namespace
+
+void TQuilletMainForm::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    MenuSet = bar->addMenu(QStringLiteral("設定(&S)"));
+    MenuSet->setObjectName(QStringLiteral("MenuSet"));
+    MenuStartup = AddItem(MenuSet, QStringLiteral("スタートアップに登録(&U)"), true);
+    MenuCreateShortcut =
+        AddItem(MenuSet, QStringLiteral("本アプリのショートカットをデスクトップに作る(&S)"), true);
+    MenuNoPreviewByKey =
+        AddItem(MenuSet, QStringLiteral("[Space]キー押下でのプレビュー表示はしない(&K)"), false);
+    MenuNoPreviewByKey->setCheckable(true);
+    MenuNoPreviewByKey->setChecked(false);
+    MenuRun = bar->addAction(QStringLiteral("既定のプログラムで開く(&R)"));
+    MenuRun->setEnabled(false);
+    MenuHelp = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+    MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
+    MenuShowHelp = AddItem(MenuHelp, QStringLiteral("ヘルプ(&H)"), true);
+    MenuVersion = AddItem(MenuHelp, QStringLiteral("バージョン情報(&V)"), true);
+    MenuStartup->setObjectName(QStringLiteral("MenuStartup"));
+    MenuCreateShortcut->setObjectName(QStringLiteral("MenuCreateShortcut"));
+    MenuNoPreviewByKey->setObjectName(QStringLiteral("MenuNoPreviewByKey"));
+    MenuRun->setObjectName(QStringLiteral("MenuRun"));
+    MenuShowHelp->setObjectName(QStringLiteral("MenuShowHelp"));
+    MenuVersion->setObjectName(QStringLiteral("MenuVersion"));
+}
+
+void TQuilletMainForm::BuildDesignedControls() {
+    setObjectName(QStringLiteral("TQuilletMainForm"));
+    setWindowTitle(QStringLiteral("Quillet"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(DesignFont(11));
+    BuildMenu();
+
+    auto* client = new TPanel(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(client);
+
+    Panel1 = new TPanel(client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->resize(DesignClientWidth, DesignPanel1Height);
+    Panel1->setFocusPolicy(Qt::StrongFocus);
+    SetAlign(Panel1, TAlign::Top);
+
+    Label1 = new TLabel(Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->SetWordWrap(true);
+    Label1->setFont(DesignFont(16, true));
+    SetFontColour(Label1, clPurple);
+    Label1->hide();
+
+    ImgIcon = new TImage(Panel1);
+    ImgIcon->setObjectName(QStringLiteral("ImgIcon"));
+    ImgIcon->resize(32, 32);
+    ImgIcon->SetAutoSize(true);
+    ImgIcon->hide();
+
+    // Direct child of the window, never shown: the receiver of hand-offs.
+    EditReceve = new QLineEdit(this);
+    EditReceve->setObjectName(QStringLiteral("EditReceve"));
+    EditReceve->hide();
+
+    PanelFileNameList = new TPanel(client);
+    PanelFileNameList->setObjectName(QStringLiteral("PanelFileNameList"));
+    PanelFileNameList->setFrameShape(QFrame::Box);
+    PanelFileNameList->setLineWidth(1);
+    PanelFileNameList->resize(DesignClientWidth, FileListHeight);
+    PanelFileNameList->SetCaption(QStringLiteral("格納されているファイル:"));
+    PanelFileNameList->SetCaptionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PanelFileNameList->setFont(DesignFont(12, true));
+    SetFontColour(PanelFileNameList, clPurple);
+    SetAlign(PanelFileNameList, TAlign::Bottom);
+
+    MemoFileNameList = new QPlainTextEdit(PanelFileNameList);
+    MemoFileNameList->setObjectName(QStringLiteral("MemoFileNameList"));
+    MemoFileNameList->setFont(DesignFont(11));
+    MemoFileNameList->setReadOnly(true);
+    MemoFileNameList->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoFileNameList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoFileNameList->setToolTip(QStringLiteral("ファイル名をダブルクリックするか、クリックして["
+                                                "Space]キーを押せばプレビューを表示します。"));
+    MemoFileNameList->resize(DesignClientWidth, MemoHeight);
+    SetAlign(MemoFileNameList, TAlign::Bottom);
+
+    SetClientSize(DesignClientWidth, DesignClientHeight);
+}
+
+int TQuilletMainForm::ClientWidth() const {
+    return centralWidget()->width();
+}
+
+int TQuilletMainForm::ClientHeight() const {
+    return centralWidget()->height();
+}
+
+void TQuilletMainForm::SetClientSize(int width, int height) {
+    const int menuHeight =
+        menuBar()->isVisible() || !isVisible() ? menuBar()->sizeHint().height() : 0;
+    resize(width, height + menuHeight);
+    centralWidget()->resize(width, height);
+    RealignChildren(centralWidget());
+}
+
+} // namespace quillet

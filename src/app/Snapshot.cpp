@@ -1,0 +1,75 @@
+#include "app/Snapshot.h"
+
+#include "app/FormState.h"
+#include "app/Unit1.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace quillet {
+
+namespace {
+
+constexpr int SettleTimeoutMs = 10000;
+constexpr int QuietMs = 100;
+
+void WaitSettled(const TQuilletMainForm& form) {
+    const QDeadlineTimer deadline(SettleTimeoutMs);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, QuietMs);
+        if (form.IsPreviewSettled())
+            break;
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool WritePng(const QString& path, TQuilletMainForm& form) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && form.grab().save(&file, "PNG") && file.commit();
+}
+
+} // namespace
+
+int RunSnapshot(const CommandLine& cl) {
+    QList<ShownMessage> messages;
+    QStringList errors;
+    SetMessageSink({[&](QWidget*, const ShownMessage& m) { messages << m; },
+                    [&](const QString& e) { errors << e; }});
+
+    TQuilletMainForm form;
+    form.FirstArgument = cl.firstArgument;
+    form.show();
+    QCoreApplication::processEvents();
+    try {
+        form.ApplicationEvents1Idle();
+    } catch (const std::exception& e) {
+        errors << QString::fromUtf8(e.what());
+    }
+    WaitSettled(form);
+
+    bool written = true;
+    if (!cl.snapshotPng.isEmpty())
+        written = WritePng(cl.snapshotPng, form) && written;
+    if (!cl.stateJson.isEmpty()) {
+        const QJsonDocument doc(FormStateJson(form, messages, errors));
+        written = WriteFile(cl.stateJson, doc.toJson(QJsonDocument::Indented)) && written;
+    }
+    SetMessageSink({});
+    if (!written) {
+        std::fputs("quillet: the snapshot files could not be written\n", stderr);
+        return 2;
+    }
+    return errors.isEmpty() ? 0 : 1;
+}
+
+} // namespace quillet

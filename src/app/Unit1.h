@@ -1,0 +1,145 @@
+#pragma once
+// The main window: the program's state as fields, its operations as methods.
+// The methods are defined by subsystem in the files under src/.
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+
+#include "platform/Controls.h"
+#include "platform/X11Windows.h"
+#include "preview/PreviewRows.h"
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+
+namespace quillet {
+
+class TQuilletMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TQuilletMainForm(QWidget* parent = nullptr);
+    ~TQuilletMainForm() override;
+
+    // Designed controls.
+    TPanel* Panel1 = nullptr;
+    TLabel* Label1 = nullptr;
+    TImage* ImgIcon = nullptr;
+    QLineEdit* EditReceve = nullptr;
+    TPanel* PanelFileNameList = nullptr;
+    QPlainTextEdit* MemoFileNameList = nullptr;
+    QMenu* MenuSet = nullptr;
+    QAction* MenuStartup = nullptr;
+    QAction* MenuCreateShortcut = nullptr;
+    QAction* MenuNoPreviewByKey = nullptr;
+    QAction* MenuRun = nullptr;
+    QMenu* MenuHelp = nullptr;
+    QAction* MenuShowHelp = nullptr;
+    QAction* MenuVersion = nullptr;
+    // Slot 0 as designed.
+    TImage* ImgPreview = nullptr;
+    TRichEdit* RichEditPreview = nullptr;
+    TPanel* PanelPreview = nullptr;
+    TWebBrowser* WebBrowserPreview = nullptr;
+    TPanel* PanelForDir = nullptr;
+    TLabel* LblForDir = nullptr;
+    TImage* ImgIconForDir = nullptr;
+    TButton* BtnPlay = nullptr;
+
+    // The preview slots.
+    std::array<TImage*, 4> AImgPreview{};
+    std::array<TRichEdit*, 4> ARichEditPreview{};
+    std::array<TPanel*, 4> APanelPreview{};
+    std::array<TWebBrowser*, 4> AWebBrowserPreview{};
+    std::array<TPanel*, 4> APanelForDir{};
+    std::array<TLabel*, 4> ALblForDir{};
+    std::array<TImage*, 4> AImgIconForDir{};
+    std::array<TButton*, 4> ABtnPlay{};
+
+    bool IsStart = false;
+    QString DeskTopFoldaName;
+    QString SelectedItem;
+    std::array<QString, 4> ShowingPictureFile;
+    bool PreviewShowing = false;
+    QString WavExeFile;
+    QString AviExeFile;
+    WindowId MediaPlayerHWND = 0;
+    bool IsMediaPlayerShowing = false;
+    std::array<QString, 4> SVFileName;
+    bool IsMinimized = false;
+    bool IsWin10 = false;
+    bool FormResizing = false;
+    bool Is4FilesShowing = false;
+    QString ExtractToDir;
+    QString StartupLinkFilePath;
+    QString Folda;
+    QString DataFolda;
+
+    // The first command-line argument, handled on the first idle event.
+    QString FirstArgument;
+
+    // Client area below the menu bar.
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientSize(int width, int height);
+
+    // Life cycle.
+    void FormCreate();
+    void FormShow();
+    void ApplicationEvents1Idle();
+    void EditReceveChange();
+    void ActivateMainWindow();
+
+    // Dispatcher.
+    void PreviewPath(const QString& path);
+    void ShowFilePreview(const QString& path, int slot, bool keepFileList);
+
+    // Slots.
+    void BuildSlots();
+    void PlaceInSlot(QWidget* control, int slot);
+    void HideAllPreviews();
+    void ShowCannotPreview(const QString& text);
+    void CloseMediaPlayer();
+    void ShowButtonCard(const QString& path, int slot);
+    void SlotButtonClick(TButton* sender);
+
+    // Information card in a quarter.
+    void ShowInfoCard(const QString& path, int slot);
+
+    // The usage hint that Label1 shows while nothing is previewed.
+    void BuildUsageHint();
+    // Label1 over Panel1's width, centred in it.
+    void CenterLabel1();
+
+    // True once pictures and documents of the current preview have finished loading.
+    bool IsPreviewSettled() const;
+
+    void FormResize();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildDesignedControls();
+    void BuildMenu();
+    void FindShortcutStates();
+    void DoPreviewPath(const QString& path);
+    void ShowSingleCard(const QString& path);
+    void ShowQuarterCard(const QString& path, int slot);
+    void PresentRow(PreviewRow row, const QString& path, int slot);
+    void ShowFolderPreview(const QString& folder);
+    void ShowWebDocumentInSlot(int slot);
+    void PlayMedia(const QString& path, int slot);
+    void ClearingStep();
+    void BlankWebView(TWebBrowser* view);
+    bool IsFileNamePreviewable(const QString& path) const;
+
+    bool previewBuilding_ = false;
+    QString pendingPreview_;
+    bool hasPendingPreview_ = false;
+};
+
+} // namespace quillet

@@ -1,0 +1,39 @@
+#pragma once
+// Program associations: which program opens a file type. Follows the freedesktop
+// MIME associations (mimeapps.list, mimeinfo.cache, desktop entries) with the XDG
+// base folders read from the environment at every call.
+
+#include <QString>
+#include <QStringList>
+
+namespace quillet {
+
+// Full path of the program that opens files with extension Ext (dot included,
+// such as ".wav"); "" when no program is associated.
+QString FindAssociatedExe(const QString& ext);
+
+// Full path of the program that opens the existing file Path; "" when the file
+// does not exist or no program is associated. The type comes from the name,
+// and from the content only when the name is unknown or ambiguous.
+QString FindFileExecutable(const QString& path);
+
+// Desktop file id (such as "mpv.desktop") of the default application for
+// MimeType, falling back to its parent types; "" when none is usable.
+QString DefaultDesktopEntryFor(const QString& mimeType);
+
+// Full path of the desktop entry file with id DesktopId in the applications
+// folders, the first folder in precedence order that has it; "" when none.
+QString FindDesktopEntryFile(const QString& desktopId);
+
+// Full path of the program that the desktop entry file starts: the first
+// argument of its Exec key. "" when the entry is not a usable application
+// (not Type=Application, Hidden, failing TryExec, no Exec) or the program
+// cannot be found.
+QString DesktopEntryProgram(const QString& desktopFilePath);
+
+// The arguments of an Exec value whose string escapes are already undone:
+// quoting removed, field codes such as "%U" kept. Empty when a quote is not
+// closed.
+QStringList SplitExecValue(const QString& exec);
+
+} // namespace quillet

@@ -1,0 +1,48 @@
+#pragma once
+// Path helpers shared by every subsystem: the path delimiter, the last component
+// and the extension of a path, and the program folder.
+
+#include <QString>
+#include <stdexcept>
+
+namespace quillet {
+
+// The one path delimiter; texts that join paths use it.
+inline constexpr QChar PathDelim = u'/';
+
+// Raised when a path holds a character that is not allowed in paths.
+class InvalidPathError : public std::runtime_error {
+public:
+    explicit InvalidPathError(const QString& path);
+};
+
+// True for code points 0 to 31, '"', '<', '>' and '|'. The wildcards are allowed.
+bool IsInvalidPathChar(QChar c);
+
+// The last component of Path: what follows the last delimiter. Throws
+// InvalidPathError when Path holds a character not allowed in paths.
+QString ExtractFileName(const QString& path);
+
+// The text from the last "." of the last component to its end, the dot included;
+// empty when that component has no dot. Throws like ExtractFileName.
+QString ExtractFileExt(const QString& path);
+
+// Folder part of Path up to and including its last delimiter ("" when none).
+QString ExtractFilePath(const QString& path);
+
+// Lower-cases the ASCII letters A to Z only.
+QString AsciiLower(const QString& text);
+
+// Upper-cases the ASCII letters a to z only.
+QString AsciiUpper(const QString& text);
+
+// Path with one trailing delimiter added when it has none.
+QString IncludeTrailingDelimiter(const QString& path);
+
+// Path without its trailing delimiter (the root "/" stays).
+QString ExcludeTrailingDelimiter(const QString& path);
+
+// Full path of the running program file (/proc/self/exe).
+QString RunningProgramPath();
+
+} // namespace quillet

@@ -1,0 +1,134 @@
+// The one entry of the preview engine: folder, shortcut or file, and which
+// presentation a file gets.
+
+#include "app/Unit1.h"
+
+#include "platform/Associations.h"
+#include "platform/Paths.h"
+#include "shell/Shortcuts.h"
+
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+namespace quillet {
+
+namespace {
+
+// Names resolved as shortcuts: exact comparison, letter case included.
+bool IsShortcutExtension(const QString& ext) {
+    return ext == u".lnk" || ext == u".desktop";
+}
+
+} // namespace
+
+void TQuilletMainForm::PreviewPath(const QString& path) {
+    // A request that arrives while a preview is being built waits; the newest one
+    // runs when the current preview has finished.
+    if (previewBuilding_) {
+        pendingPreview_ = path;
+        hasPendingPreview_ = true;
+        return;
+    }
+    previewBuilding_ = true;
+    struct Done {
+        TQuilletMainForm* form;
+        ~Done() {
+            form->previewBuilding_ = false;
+            if (form->hasPendingPreview_) {
+                form->hasPendingPreview_ = false;
+                QTimer::singleShot(0, form,
+                                   [f = form, p = form->pendingPreview_] { f->PreviewPath(p); });
+            }
+        }
+    } done{this};
+    DoPreviewPath(path);
+}
+
+void TQuilletMainForm::DoPreviewPath(const QString& path) {
+    setWindowTitle(ExtractFileName(path) + QStringLiteral("のプレビュー"));
+    SelectedItem.clear();
+    if (QFileInfo(path).isDir()) {
+        ShowFolderPreview(path);
+        return;
+    }
+    if (!IsShortcutExtension(ExtractFileExt(path))) {
+        ShowFilePreview(path, -1, false);
+        return;
+    }
+    const QString target = ResolveShortcut(path);
+    if (target.isEmpty()) {
+        if (!IsMediaPlayerShowing)
+            CloseMediaPlayer();
+        ShowCannotPreview(QString());
+        SelectedItem.clear();
+        MenuRun->setEnabled(false);
+    } else if (QFileInfo(target).isDir()) {
+        ShowFolderPreview(target);
+    } else {
+        ShowFilePreview(target, -1, false);
+    }
+}
+
+void TQuilletMainForm::ShowSingleCard(const QString& path) {
+    if (!IsMediaPlayerShowing)
+        CloseMediaPlayer();
+    SelectedItem = path;
+    ShowCannotPreview(QString());
+    MenuRun->setEnabled(true);
+}
+
+void TQuilletMainForm::ShowQuarterCard(const QString& path, int slot) {
+    if (slot == 0)
+        ClearingStep();
+    ShowInfoCard(path, slot);
+    if (slot == 0)
+        ActivateMainWindow();
+}
+
+void TQuilletMainForm::ShowFilePreview(const QString& path, int slot, bool keepFileList) {
+    struct FocusPanel1 {
+        TPanel* panel;
+        ~FocusPanel1() { panel->setFocus(); }
+    } focus{Panel1};
+
+    const QString lowerExt = AsciiLower(ExtractFileExt(path));
+    if (slot == -1) {
+        Is4FilesShowing = false;
+        if (!keepFileList) {
+            MemoFileNameList->clear();
+            PanelFileNameList->SetCaption(QStringLiteral("格納されているファイル:"));
+        }
+        switch (PrepareSingle(path, lowerExt)) {
+        case SinglePreparation::EmptyPath:
+            ShowSingleCard(path);
+            MenuRun->setEnabled(false);
+            return;
+        case SinglePreparation::ProgramCard:
+            ShowSingleCard(path);
+            return;
+        case SinglePreparation::NoExtensionCard:
+            ShowSingleCard(path);
+            SelectedItem.clear();
+            MenuRun->setEnabled(false);
+            return;
+        case SinglePreparation::Table:
+            break;
+        }
+    } else {
+        Is4FilesShowing = true;
+        if (QuarterCardOnly(lowerExt)) {
+            ShowQuarterCard(path, slot);
+            return;
+        }
+    }
+
+    const RowProbes probes{
+        [&] { return !WavExeFile.isEmpty() && FindFileExecutable(path) == WavExeFile; },
+        [&] { return !AviExeFile.isEmpty() && FindFileExecutable(path) == AviExeFile; },
+        [&] { return QFileInfo::exists(Folda + QStringLiteral("xdoc2txt")); },
+    };
+    PresentRow(ChoosePreviewRow(AsciiLower(ExtractFileName(path)), lowerExt, probes), path, slot);
+}
+
+} // namespace quillet

@@ -1,0 +1,328 @@
+#include "preview/FileInfo.h"
+
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTime>
+
+#include <fcntl.h>
+#include <optional>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// The bundled icons are compiled into a static library, where nothing else would
+// keep them from being dropped; the macro cannot be used inside a namespace.
+static void RegisterBundledIcons() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace quillet {
+
+namespace {
+
+constexpr qint64 KiB = 1024;
+constexpr qint64 MiB = 1024 * 1024;
+constexpr qsizetype TypeNameRoom = 79; // longest kind name the card shows
+constexpr QSize LargeIconSize(32, 32);
+
+// Closes a file descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Size / Unit rounded to a whole number, halves away from zero; exact for every size.
+qint64 RoundedQuotient(qint64 size, qint64 unit) {
+    return size / unit + ((size % unit) * 2 >= unit ? 1 : 0);
+}
+
+// Size / Unit in hundredths, rounded like RoundedQuotient.
+qint64 RoundedHundredths(qint64 size, qint64 unit) {
+    return size / unit * 100 + ((size % unit) * 100 + unit / 2) / unit;
+}
+
+QString GroupThousands(qint64 value, const QLocale& locale) {
+    QString digits = QString::number(value);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, locale.groupSeparator());
+    return digits;
+}
+
+// "" for no hundredths, else the decimal separator and one or two digits.
+QString DecimalPart(qint64 hundredths, const QLocale& locale) {
+    if (hundredths == 0)
+        return {};
+    QString digits = QStringLiteral("%1").arg(hundredths, 2, 10, QLatin1Char('0'));
+    if (digits.endsWith(u'0'))
+        digits.chop(1);
+    return locale.decimalPoint() + digits;
+}
+
+bool IsBlank(QChar c) {
+    return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+// One unquoted run of a format letter, such as "HH" or "mm".
+struct FormatField {
+    QChar letter;
+    qsizetype begin;
+    qsizetype end;
+};
+
+std::vector<FormatField> FormatFields(const QString& format) {
+    std::vector<FormatField> fields;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c == u'\'' || !(c.isLetter() && c.unicode() < 128)) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < format.size() && format[end] == c)
+            ++end;
+        fields.push_back({c, i, end});
+        i = end;
+    }
+    return fields;
+}
+
+// Format with ":ss" (or ".ss") added after the minutes, when the hour and minute
+// fields are joined by one plain separator; nothing otherwise.
+std::optional<QString> WithSeconds(const QString& format) {
+    const std::vector<FormatField> fields = FormatFields(format);
+    for (const FormatField& field : fields) {
+        if (field.letter == u's')
+            return format;
+    }
+    for (size_t i = 0; i + 1 < fields.size(); ++i) {
+        const FormatField& hour = fields[i];
+        const FormatField& minute = fields[i + 1];
+        if (hour.letter.toLower() != u'h' || minute.letter != u'm')
+            continue;
+        const QString separator = format.mid(hour.end, minute.begin - hour.end);
+        if (separator != u":" && separator != u".")
+            return std::nullopt;
+        QString extended = format;
+        extended.insert(minute.end, separator + QStringLiteral("ss"));
+        return extended;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> ReadableFileSize(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    // Non-blocking so that a named pipe does not hang the card.
+    const FileDescriptor file(
+        ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.valid())
+        return std::nullopt;
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return static_cast<qint64>(status.st_size);
+}
+
+QDateTime ModifiedTime(const QString& path) {
+    const QFileInfo info(path);
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    if (!modified.isValid()) {
+        throw std::runtime_error(
+            QStringLiteral("ファイルの更新日時を読めません: %1").arg(path).toStdString());
+    }
+    return modified;
+}
+
+QIcon ThemeIcon(const QMimeType& mime) {
+    for (const QString& name : {mime.iconName(), mime.genericIconName()}) {
+        if (name.isEmpty())
+            continue;
+        QIcon icon = QIcon::fromTheme(name);
+        if (!icon.isNull())
+            return icon;
+    }
+    return {};
+}
+
+QString FallbackKind(const QMimeType& mime) {
+    if (!mime.isValid() || mime.isDefault())
+        return QStringLiteral("unknown");
+    if (mime.inherits(QStringLiteral("inode/directory")))
+        return QStringLiteral("folder");
+    const QString name = mime.name();
+    const QString generic = mime.genericIconName();
+    if (generic == u"package-x-generic")
+        return QStringLiteral("archive");
+    if (generic == u"application-x-executable")
+        return QStringLiteral("program");
+    for (const QString& media :
+         {QStringLiteral("image"), QStringLiteral("audio"), QStringLiteral("video")}) {
+        if (name.startsWith(media + u'/') || generic == media + QStringLiteral("-x-generic"))
+            return media;
+    }
+    if (name.startsWith(u"text/") || mime.inherits(QStringLiteral("text/plain")) ||
+        generic.startsWith(u"text-"))
+        return QStringLiteral("text");
+    return QStringLiteral("document");
+}
+
+// Pixmap drawn 32 by 32, scaled and centred when the source has another size.
+QPixmap FitLargeIcon(const QPixmap& pixmap) {
+    if (pixmap.deviceIndependentSize().toSize() == LargeIconSize)
+        return pixmap;
+    QPixmap canvas(LargeIconSize);
+    canvas.fill(Qt::transparent);
+    const QSize fitted = pixmap.size().scaled(LargeIconSize, Qt::KeepAspectRatio);
+    const QPoint corner((LargeIconSize.width() - fitted.width()) / 2,
+                        (LargeIconSize.height() - fitted.height()) / 2);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRect(corner, fitted), pixmap);
+    return canvas;
+}
+
+void AddUnique(QStringList& list, const QString& item) {
+    if (!list.contains(item))
+        list.append(item);
+}
+
+} // namespace
+
+QString FormatSizeLine(qint64 size, const QLocale& locale) {
+    const QString prefix = QStringLiteral("サイズ: ");
+    if (size < KiB)
+        return prefix + QStringLiteral("1KB");
+    if (size < MiB)
+        return prefix + QString::number(RoundedQuotient(size, KiB)) + QStringLiteral(" KB");
+    const qint64 hundredths = RoundedHundredths(size, MiB);
+    return prefix + GroupThousands(hundredths / 100, locale) +
+           DecimalPart(hundredths % 100, locale) + QStringLiteral(" MB");
+}
+
+QString StripTimeZoneFields(const QString& format) {
+    QString out = format;
+    bool quoted = false;
+    for (qsizetype i = 0; i < out.size();) {
+        if (out[i] == u'\'')
+            quoted = !quoted;
+        if (quoted || out[i] != u't') {
+            ++i;
+            continue;
+        }
+        qsizetype begin = i;
+        qsizetype end = i;
+        while (end < out.size() && out[end] == u't')
+            ++end;
+        const bool bracketed = begin > 0 && end < out.size() &&
+                               ((out[begin - 1] == u'(' && out[end] == u')') ||
+                                (out[begin - 1] == u'[' && out[end] == u']'));
+        if (bracketed) {
+            --begin;
+            ++end;
+        }
+        while (begin > 0 && IsBlank(out[begin - 1]))
+            --begin;
+        if (begin > 0 && out[begin - 1] == u',')
+            --begin;
+        if (begin == 0) {
+            while (end < out.size() && IsBlank(out[end]))
+                ++end;
+        }
+        out.remove(begin, end - begin);
+        i = begin;
+    }
+    return out;
+}
+
+QString LongTimeFormat(const QLocale& locale) {
+    const QString shortFormat = StripTimeZoneFields(locale.timeFormat(QLocale::ShortFormat));
+    if (const std::optional<QString> extended = WithSeconds(shortFormat))
+        return *extended;
+    return StripTimeZoneFields(locale.timeFormat(QLocale::LongFormat));
+}
+
+QString FormatModifiedTime(const QDateTime& local, const QLocale& locale) {
+    const QString date = locale.toString(local.date(), QLocale::ShortFormat);
+    if (local.time() == QTime(0, 0))
+        return date;
+    return date + u' ' + locale.toString(local.time(), LongTimeFormat(locale));
+}
+
+QString LimitTypeName(const QString& name) {
+    if (name.size() <= TypeNameRoom)
+        return name;
+    const bool splitsPair = name[TypeNameRoom - 1].isHighSurrogate();
+    return name.left(splitsPair ? TypeNameRoom - 1 : TypeNameRoom);
+}
+
+QString FileTypeName(const QString& path) {
+    // comment() picks the translation from the default locale's UI languages, which
+    // follow LANGUAGE, LC_ALL, LC_MESSAGES and LANG unless the program sets another.
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(path);
+    if (!mime.isValid() || mime.isDefault())
+        return {};
+    return LimitTypeName(mime.comment());
+}
+
+QString BuildFileInfoText(const QString& path) {
+    const QString lineBreak = QStringLiteral("\r\n");
+    const QDateTime modified = ModifiedTime(path);
+    QString text = ExtractFileName(path) + lineBreak + lineBreak;
+    text += QStringLiteral("種類: ") + FileTypeName(path) + lineBreak;
+    if (const std::optional<qint64> size = ReadableFileSize(path))
+        text += FormatSizeLine(*size, QLocale::system()) + lineBreak;
+    text += QStringLiteral("更新日時: ") + FormatModifiedTime(modified, QLocale::system());
+    return text;
+}
+
+QString FallbackIconPath(const QMimeType& mime) {
+    static const bool registered = (RegisterBundledIcons(), true);
+    Q_UNUSED(registered);
+    return QStringLiteral(":/icons/") + FallbackKind(mime) + QStringLiteral(".svg");
+}
+
+void EnsureIconTheme() {
+    if (!QIcon::themeName().isEmpty())
+        return;
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        AddUnique(paths, IncludeTrailingDelimiter(dir) + QStringLiteral("icons"));
+    AddUnique(paths, QStringLiteral("/usr/share/icons"));
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::fallbackThemeName().isEmpty())
+        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+}
+
+QPixmap FileLargeIcon(const QString& path) {
+    EnsureIconTheme();
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(path);
+    const QIcon themed = ThemeIcon(mime);
+    QPixmap pixmap = themed.isNull() ? QPixmap() : themed.pixmap(LargeIconSize);
+    if (pixmap.isNull())
+        pixmap = QIcon(FallbackIconPath(mime)).pixmap(LargeIconSize);
+    return pixmap.isNull() ? QPixmap() : FitLargeIcon(pixmap);
+}
+
+} // namespace quillet

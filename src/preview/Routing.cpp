@@ -1,0 +1,70 @@
+// Where each row of the presentation table leads. Presentations that are not
+// built yet give the information card of their slot, as any other file does.
+
+#include "app/Unit1.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+
+namespace quillet {
+
+void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot) {
+    const bool single = slot == -1;
+    switch (row) {
+    case PreviewRow::ThumbsDb:
+        if (single) {
+            ShowSingleCard(path);
+            MenuRun->setEnabled(false);
+        } else {
+            ShowQuarterCard(path, slot);
+        }
+        return;
+    case PreviewRow::ZipFamily:
+    case PreviewRow::Cab:
+    case PreviewRow::Lzh:
+    case PreviewRow::SevenZip:
+    case PreviewRow::Picture:
+    case PreviewRow::Text:
+    case PreviewRow::Web:
+    case PreviewRow::Sound:
+    case PreviewRow::Video:
+    case PreviewRow::Converted:
+    case PreviewRow::Card:
+        break;
+    }
+    if (single)
+        ShowSingleCard(path);
+    else
+        ShowQuarterCard(path, slot);
+}
+
+void TQuilletMainForm::ShowFolderPreview(const QString& folder) {
+    SelectedItem = folder;
+    MemoFileNameList->clear();
+    PanelFileNameList->SetCaption(QStringLiteral("格納されているファイル:"));
+    if (!IsMediaPlayerShowing)
+        CloseMediaPlayer();
+    ShowCannotPreview(QString());
+    SelectedItem = folder;
+    MenuRun->setEnabled(true);
+}
+
+void TQuilletMainForm::ShowWebDocumentInSlot(int slot) {
+    PlaceInSlot(APanelPreview[slot], slot);
+    APanelPreview[slot]->show();
+    APanelPreview[slot]->raise();
+    AWebBrowserPreview[slot]->Navigate(QUrl(QStringLiteral("file://") + SVFileName[slot]));
+    QCoreApplication::processEvents();
+}
+
+void TQuilletMainForm::PlayMedia(const QString& path, int slot) {
+    // No media player is started yet: a button click reports that the file did not play.
+    if (slot == -2)
+        ShowMessage(QStringLiteral("\"") + ExtractFileName(path) +
+                    QStringLiteral("\"を再生できませんでした。"));
+}
+
+} // namespace quillet

@@ -1,0 +1,182 @@
+// The real program: snapshot mode's files and exit codes, and a real window.
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    QByteArray stdErr;
+    QJsonObject state;
+};
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        QDir(home.path()).mkpath(QStringLiteral("Desktop"));
+        QDir(home.path()).mkpath(QStringLiteral("Documents"));
+    }
+
+    QProcessEnvironment Env() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
+        return env;
+    }
+
+    RunResult Snapshot(const QStringList& pathArgs, bool png = true) {
+        const QString json = home.filePath(QStringLiteral("state.json"));
+        QFile::remove(json);
+        QStringList args{QStringLiteral("--state"), json};
+        if (png)
+            args << QStringLiteral("--snapshot") << home.filePath(QStringLiteral("shot.png"));
+        args << pathArgs;
+        QProcess p;
+        p.setProcessEnvironment(Env());
+        p.start(QStringLiteral(QUILLET_BIN), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        RunResult r;
+        r.exitCode = p.exitCode();
+        r.stdErr = p.readAllStandardError();
+        QFile f(json);
+        if (f.open(QIODevice::ReadOnly))
+            r.state = QJsonDocument::fromJson(f.readAll()).object();
+        return r;
+    }
+
+    QString Fixture(const QString& name) const {
+        return QStringLiteral(QUILLET_FIXTURES "/") + name;
+    }
+
+    QTemporaryDir home;
+};
+
+const QString CannotPreview = QStringLiteral("プレビューは表示できません。");
+
+} // namespace
+
+TEST_F(Program, SnapshotWithoutPathShowsTheStartedWindow) {
+    const RunResult r = Snapshot({});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    EXPECT_EQ(r.state["caption"].toString(), QStringLiteral("Quillet"));
+    EXPECT_EQ(r.state["clientSize"].toArray(), (QJsonArray{378, 370}));
+    EXPECT_EQ(r.state["windowState"].toString(), QStringLiteral("normal"));
+    EXPECT_EQ(r.state["Panel1"]["geometry"].toArray(), (QJsonArray{0, 0, 378, 270}));
+    const QJsonObject label = r.state["Label1"].toObject();
+    EXPECT_TRUE(label["visible"].toBool());
+    EXPECT_TRUE(label["text"].toString().startsWith(QStringLiteral("メニューの[設定]")));
+    EXPECT_EQ(r.state["menu"]["MenuStartup"]["caption"].toString(),
+              QStringLiteral("スタートアップに登録(&U)"));
+    EXPECT_TRUE(r.state["menu"]["MenuCreateShortcut"]["enabled"].toBool());
+    EXPECT_FALSE(r.state["menu"]["MenuNoPreviewByKey"]["enabled"].toBool());
+    EXPECT_FALSE(r.state["menu"]["MenuRun"]["enabled"].toBool());
+    EXPECT_EQ(r.state["PanelFileNameList"]["caption"].toString(),
+              QStringLiteral("格納されているファイル:"));
+    EXPECT_EQ(r.state["slots"].toArray().size(), 4);
+    EXPECT_TRUE(r.state["errors"].toArray().isEmpty());
+
+    const QImage shot(home.filePath(QStringLiteral("shot.png")));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), 378);
+    EXPECT_GT(shot.height(), 370) << "client area plus the menu bar";
+}
+
+TEST_F(Program, SnapshotOfAFileShowsItsCard) {
+    const QString file = home.filePath(QStringLiteral("報告書.xyz"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1536, 'a'));
+    f.close();
+    const RunResult r = Snapshot({file});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    EXPECT_EQ(r.state["caption"].toString(), QStringLiteral("報告書.xyzのプレビュー"));
+    EXPECT_EQ(r.state["SelectedItem"].toString(), file);
+    EXPECT_TRUE(r.state["menu"]["MenuRun"]["enabled"].toBool());
+    EXPECT_FALSE(r.state["Is4FilesShowing"].toBool());
+    const QString text = r.state["Label1"]["text"].toString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("報告書.xyz\r\n\r\n種類: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nサイズ: 2 KB\r\n更新日時: ")));
+    EXPECT_TRUE(r.state["ImgIcon"]["visible"].toBool());
+}
+
+TEST_F(Program, SnapshotOfAWindowsShortcutFromTheField) {
+    // A real shortcut made by Windows: its target does not exist here.
+    const RunResult r = Snapshot({Fixture(QStringLiteral("lnk/ez_WinXP_Notepad.lnk"))});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    EXPECT_EQ(r.state["caption"].toString(), QStringLiteral("ez_WinXP_Notepad.lnkのプレビュー"));
+    EXPECT_EQ(r.state["Label1"]["text"].toString(), CannotPreview);
+}
+
+TEST_F(Program, SnapshotOfAFolder) {
+    const RunResult r = Snapshot({home.path()}, false);
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    EXPECT_EQ(r.state["SelectedItem"].toString(), home.path());
+    EXPECT_TRUE(r.state["menu"]["MenuRun"]["enabled"].toBool());
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("shot.png"))));
+}
+
+TEST_F(Program, ErrorBoxIsRecordedAndStateStillWritten) {
+    const RunResult r = Snapshot({home.filePath(QStringLiteral("a|b.txt"))});
+    EXPECT_EQ(r.exitCode, 1);
+    const QJsonArray errors = r.state["errors"].toArray();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].toString().contains(QStringLiteral("a|b.txt")));
+    EXPECT_EQ(r.state["caption"].toString(), QStringLiteral("Quillet"));
+}
+
+TEST_F(Program, BadArgumentsGiveUsage) {
+    for (const QStringList& args : {QStringList{QStringLiteral("--snapshot")},
+                                    QStringList{QStringLiteral("--state"), QStringLiteral("x.json"),
+                                                QStringLiteral("--frobnicate")}}) {
+        QProcess p;
+        p.setProcessEnvironment(Env());
+        p.start(QStringLiteral(QUILLET_BIN), args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_TRUE(p.readAllStandardError().contains("usage: quillet"));
+    }
+}
+
+TEST_F(Program, RealWindowPreviewsItsArgument) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    ASSERT_FALSE(xdotool.isEmpty());
+    const QString file = home.filePath(QStringLiteral("window-test.xyz"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    QProcess app;
+    app.setProcessEnvironment(Env());
+    app.start(QStringLiteral(QUILLET_BIN), {file});
+    ASSERT_TRUE(app.waitForStarted());
+    bool found = false;
+    const QDeadlineTimer deadline(20000);
+    while (!found && !deadline.hasExpired()) {
+        QProcess search;
+        search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--name"),
+                               QStringLiteral("window-test.xyzのプレビュー")});
+        search.waitForFinished(5000);
+        found = search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
+        if (!found)
+            app.waitForFinished(100); // returns early only if the program ended
+        ASSERT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
+    }
+    EXPECT_TRUE(found) << "no window titled with the previewed file";
+    app.terminate();
+    app.waitForFinished(10000);
+}

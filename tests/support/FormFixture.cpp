@@ -1,0 +1,48 @@
+#include "support/FormFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace quillet;
+
+void FormFixture::SetUp() {
+    ASSERT_TRUE(tmp.isValid());
+    SetMessageSink({[this](QWidget*, const ShownMessage& m) { messages << m; },
+                    [this](const QString& e) { errors << e; }});
+    form = std::make_unique<TQuilletMainForm>();
+    form->show();
+}
+
+void FormFixture::TearDown() {
+    form.reset();
+    SetMessageSink({});
+}
+
+QString FormFixture::Tmp(const QString& relative) const {
+    return relative.isEmpty() ? tmp.path() : tmp.path() + u'/' + relative;
+}
+
+QString FormFixture::MakeFile(const QString& relative, const QByteArray& content) {
+    const QString path = Tmp(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    return path;
+}
+
+void FormFixture::StartWith(const QString& argument) {
+    form->FirstArgument = argument;
+    form->ApplicationEvents1Idle();
+}
+
+::testing::AssertionResult ShowsQuarterCard(const TQuilletMainForm& form, int slot,
+                                            const QString& fileName) {
+    if (form.APanelForDir[slot]->isHidden())
+        return ::testing::AssertionFailure() << "card of slot " << slot << " is hidden";
+    const QString text = form.ALblForDir[slot]->Caption();
+    if (!text.startsWith(fileName + QStringLiteral("\r\n\r\n種類: ")))
+        return ::testing::AssertionFailure() << "card text is " << text.toStdString();
+    return ::testing::AssertionSuccess();
+}

@@ -1,0 +1,61 @@
+#include "platform/Paths.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillet;
+
+struct NameCase {
+    const char* label;
+    const char16_t* path;
+    const char16_t* name;
+    const char16_t* ext;
+};
+
+class PathParts : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(PathParts, NameAndExtension) {
+    const NameCase& c = GetParam();
+    const QString path = QString::fromUtf16(c.path);
+    EXPECT_EQ(ExtractFileName(path), QString::fromUtf16(c.name));
+    EXPECT_EQ(ExtractFileExt(path), QString::fromUtf16(c.ext));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathParts,
+    ::testing::Values(NameCase{"plain", u"/home/u/a.txt", u"a.txt", u".txt"},
+                      NameCase{"last_dot_wins", u"/x/backup.tar.gz", u"backup.tar.gz", u".gz"},
+                      NameCase{"no_dot", u"/x/Makefile", u"Makefile", u""},
+                      NameCase{"dot_in_folder_only", u"/x.d/README", u"README", u""},
+                      NameCase{"hidden_file", u"/x/.bashrc", u".bashrc", u".bashrc"},
+                      NameCase{"trailing_dot", u"/x/name.", u"name.", u"."},
+                      NameCase{"case_kept", u"/x/Photo.JPG", u"Photo.JPG", u".JPG"},
+                      NameCase{"japanese", u"/資料/報告書.テキスト", u"報告書.テキスト",
+                               u".テキスト"},
+                      NameCase{"wildcards_allowed", u"/x/a*?.txt", u"a*?.txt", u".txt"},
+                      NameCase{"no_delimiter", u"file.md", u"file.md", u".md"},
+                      NameCase{"folder_itself", u"/x/y/", u"", u""},
+                      NameCase{"empty", u"", u"", u""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(PathParts, CharactersNotAllowedInPathsRaise) {
+    for (const QString& bad : {QStringLiteral("/x/a\"b.txt"), QStringLiteral("/x/a<b.txt"),
+                               QStringLiteral("/x/a>b.txt"), QStringLiteral("/x/a|b.txt"),
+                               QStringLiteral("/x/a\tb.txt"), QStringLiteral("/x/a\nb.txt"),
+                               QStringLiteral("/x/a") + QChar(0x1f) + QStringLiteral(".txt")}) {
+        EXPECT_THROW(ExtractFileName(bad), InvalidPathError) << bad.toStdString();
+        EXPECT_THROW(ExtractFileExt(bad), InvalidPathError) << bad.toStdString();
+    }
+}
+
+TEST(PathParts, CaseFoldingTouchesAsciiOnly) {
+    EXPECT_EQ(AsciiLower(QStringLiteral("Photo.JPG")), QStringLiteral("photo.jpg"));
+    EXPECT_EQ(AsciiLower(QStringLiteral("ＡＢＣ.TXT")), QStringLiteral("ＡＢＣ.txt"));
+    EXPECT_EQ(AsciiUpper(QStringLiteral("/usr/bin/ÿa")), QStringLiteral("/USR/BIN/ÿA"));
+}
+
+TEST(PathParts, TrailingDelimiter) {
+    EXPECT_EQ(IncludeTrailingDelimiter(QStringLiteral("/a/b")), QStringLiteral("/a/b/"));
+    EXPECT_EQ(IncludeTrailingDelimiter(QStringLiteral("/a/b/")), QStringLiteral("/a/b/"));
+    EXPECT_EQ(ExcludeTrailingDelimiter(QStringLiteral("/a/b/")), QStringLiteral("/a/b"));
+    EXPECT_EQ(ExcludeTrailingDelimiter(QStringLiteral("/")), QStringLiteral("/"));
+}

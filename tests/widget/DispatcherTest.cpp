@@ -1,0 +1,199 @@
+// Which outcome each path gets, and what SelectedItem and MenuRun say afterwards.
+
+#include "support/FormFixture.h"
+
+#include "platform/Paths.h"
+#include "preview/FileInfo.h"
+#include "shell/LnkFile.h"
+#include "shell/Shortcuts.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+using namespace quillet;
+
+namespace {
+
+const QString CannotPreview = QStringLiteral("プレビューは表示できません。");
+
+class Dispatcher : public FormFixture {
+protected:
+    bool ShowsSingleCardOf(const QString& path) const {
+        return !form->Label1->isHidden() && !form->ImgIcon->isHidden() &&
+               form->Label1->Caption() == BuildFileInfoText(path);
+    }
+    bool ShowsCannotPreview() const {
+        return !form->Label1->isHidden() && form->ImgIcon->isHidden() &&
+               form->Label1->Caption() == CannotPreview;
+    }
+    void FillFileList() {
+        form->MemoFileNameList->setPlainText(QStringLiteral("0.old.txt"));
+        form->PanelFileNameList->SetCaption(QStringLiteral("changed"));
+    }
+};
+
+struct SingleCase {
+    const char* label;
+    const char* fileName;
+    bool selected; // SelectedItem is the file
+    bool menuRun;
+};
+
+class SingleOutcome : public Dispatcher, public ::testing::WithParamInterface<SingleCase> {};
+
+} // namespace
+
+TEST_P(SingleOutcome, CardAndMenuState) {
+    const SingleCase& c = GetParam();
+    const QString file = MakeFile(QString::fromUtf8(c.fileName), "content");
+    FillFileList();
+    form->PreviewPath(file);
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.fileName) + QStringLiteral("のプレビュー"));
+    EXPECT_TRUE(ShowsSingleCardOf(file)) << form->Label1->Caption().toStdString();
+    EXPECT_EQ(form->SelectedItem, c.selected ? file : QString());
+    EXPECT_EQ(form->MenuRun->isEnabled(), c.menuRun);
+    EXPECT_FALSE(form->Is4FilesShowing);
+    EXPECT_TRUE(form->MemoFileNameList->toPlainText().isEmpty());
+    EXPECT_EQ(form->PanelFileNameList->Caption(), QStringLiteral("格納されているファイル:"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SingleOutcome,
+    ::testing::Values(SingleCase{"program", "setup.exe", true, true},
+                      SingleCase{"library", "x.DLL", true, true},
+                      SingleCase{"double_extension_gz", "backup.tar.gz", true, true},
+                      SingleCase{"no_extension", "Makefile", false, false},
+                      SingleCase{"thumbs_db", "Thumbs.db", true, false},
+                      SingleCase{"unknown_kind", "data.xyz", true, true},
+                      SingleCase{"upper_case_lnk_not_resolved", "link.LNK", true, true},
+                      SingleCase{"picture_upper_case", "Photo.JPG", true, true},
+                      SingleCase{"text", "Readme.TXT", true, true},
+                      SingleCase{"archive", "a.zip", true, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Dispatcher, FolderNamedLikeAnArchiveIsAFolder) {
+    QDir().mkpath(Tmp(QStringLiteral("pack.zip")));
+    form->PreviewPath(Tmp(QStringLiteral("pack.zip")));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("pack.zipのプレビュー"));
+    EXPECT_TRUE(ShowsCannotPreview());
+    EXPECT_EQ(form->SelectedItem, Tmp(QStringLiteral("pack.zip")));
+    EXPECT_TRUE(form->MenuRun->isEnabled());
+}
+
+TEST_F(Dispatcher, ShortcutsShowTheirTargetUnderTheirOwnName) {
+    const QString target = MakeFile(QStringLiteral("target.xyz"), "12345");
+    ASSERT_TRUE(CreateShortcut(target, tmp.path(), QStringLiteral("to-target")));
+    form->PreviewPath(Tmp(QStringLiteral("to-target.desktop")));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("to-target.desktopのプレビュー"));
+    EXPECT_TRUE(ShowsSingleCardOf(target));
+    EXPECT_EQ(form->SelectedItem, target);
+
+    LnkInfo lnk;
+    lnk.localBasePath = target;
+    QFile f(Tmp(QStringLiteral("windows.lnk")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(WriteLnk(lnk));
+    f.close();
+    form->PreviewPath(f.fileName());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("windows.lnkのプレビュー"));
+    EXPECT_TRUE(ShowsSingleCardOf(target));
+}
+
+TEST_F(Dispatcher, ShortcutToAFolderShowsTheFolder) {
+    QDir().mkpath(Tmp(QStringLiteral("dir")));
+    ASSERT_TRUE(CreateShortcut(Tmp(QStringLiteral("dir")), tmp.path(), QStringLiteral("to-dir")));
+    form->PreviewPath(Tmp(QStringLiteral("to-dir.desktop")));
+    EXPECT_EQ(form->SelectedItem, Tmp(QStringLiteral("dir")));
+    EXPECT_TRUE(form->MenuRun->isEnabled());
+}
+
+TEST_F(Dispatcher, UnreadableShortcutSaysCannotPreview) {
+    const QString broken = MakeFile(QStringLiteral("broken.lnk"), "not a shortcut at all");
+    form->MenuRun->setEnabled(true);
+    form->PreviewPath(broken);
+    EXPECT_TRUE(ShowsCannotPreview());
+    EXPECT_TRUE(form->SelectedItem.isEmpty());
+    EXPECT_FALSE(form->MenuRun->isEnabled());
+    EXPECT_TRUE(QFile::exists(broken)) << "the user's file is left alone";
+}
+
+TEST_F(Dispatcher, MissingFileSaysCannotPreview) {
+    form->PreviewPath(Tmp(QStringLiteral("gone.txt")));
+    EXPECT_TRUE(ShowsCannotPreview());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("gone.txtのプレビュー"));
+}
+
+TEST_F(Dispatcher, EmptyPathDisablesMenuRun) {
+    form->ShowFilePreview(QString(), -1, false);
+    EXPECT_TRUE(ShowsCannotPreview());
+    EXPECT_TRUE(form->SelectedItem.isEmpty());
+    EXPECT_FALSE(form->MenuRun->isEnabled());
+}
+
+TEST_F(Dispatcher, CharacterNotAllowedInPathsRaisesBeforeAnythingIsShown) {
+    const QString caption = form->windowTitle();
+    EXPECT_THROW(form->PreviewPath(Tmp(QStringLiteral("a|b.txt"))), InvalidPathError);
+    EXPECT_EQ(form->windowTitle(), caption);
+    EXPECT_FALSE(form->Label1->isHidden()) << "the usage hint still shows";
+}
+
+TEST_F(Dispatcher, KeepFileListLeavesTheList) {
+    const QString file = MakeFile(QStringLiteral("kept.xyz"));
+    FillFileList();
+    form->ShowFilePreview(file, -1, true);
+    EXPECT_EQ(form->MemoFileNameList->toPlainText(), QStringLiteral("0.old.txt"));
+    EXPECT_EQ(form->PanelFileNameList->Caption(), QStringLiteral("changed"));
+}
+
+TEST_F(Dispatcher, QuartersFillOneByOneAndQuarterZeroClears) {
+    const QString a = MakeFile(QStringLiteral("a.zip"));
+    const QString b = MakeFile(QStringLiteral("Thumbs.db"));
+    const QString c = MakeFile(QStringLiteral("README"));
+    form->SelectedItem = QStringLiteral("/kept");
+    form->ShowFilePreview(a, 0, true);
+    form->ShowFilePreview(b, 1, true);
+    form->ShowFilePreview(c, 2, true);
+    EXPECT_TRUE(form->Is4FilesShowing);
+    EXPECT_TRUE(ShowsQuarterCard(*form, 0, QStringLiteral("a.zip")));
+    EXPECT_TRUE(ShowsQuarterCard(*form, 1, QStringLiteral("Thumbs.db")));
+    EXPECT_TRUE(ShowsQuarterCard(*form, 2, QStringLiteral("README")));
+    EXPECT_TRUE(form->APanelForDir[3]->isHidden());
+    EXPECT_TRUE(form->Label1->isHidden());
+    EXPECT_EQ(form->SelectedItem, QStringLiteral("/kept")) << "quarters leave SelectedItem alone";
+
+    const QString d = MakeFile(QStringLiteral("d.xyz"));
+    form->ShowFilePreview(d, 2, true);
+    EXPECT_TRUE(ShowsQuarterCard(*form, 0, QStringLiteral("a.zip"))) << "other quarters stay";
+    EXPECT_TRUE(ShowsQuarterCard(*form, 2, QStringLiteral("d.xyz")));
+
+    form->ShowFilePreview(d, 0, true);
+    EXPECT_TRUE(ShowsQuarterCard(*form, 0, QStringLiteral("d.xyz")));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(form->APanelForDir[i]->isHidden()) << "quarter 0 clears quarter " << i;
+
+    form->ShowFilePreview(d, -1, true);
+    EXPECT_FALSE(form->Is4FilesShowing);
+}
+
+TEST_F(Dispatcher, RequestsDuringAPreviewWaitForIt) {
+    const QString first = MakeFile(QStringLiteral("first.xyz"));
+    const QString second = MakeFile(QStringLiteral("second.xyz"));
+    const QString third = MakeFile(QStringLiteral("third.xyz"));
+    // Both arrive while the first preview processes pending events; only the newest runs.
+    QTimer::singleShot(0, form.get(), [&] {
+        form->PreviewPath(second);
+        form->PreviewPath(third);
+    });
+    form->PreviewPath(first);
+    EXPECT_EQ(form->SelectedItem, first) << "nothing ran inside the first preview";
+    QDeadlineTimer deadline(5000);
+    while (form->SelectedItem != third && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(form->SelectedItem, third);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("third.xyzのプレビュー"));
+}
