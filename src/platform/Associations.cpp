@@ -1,5 +1,7 @@
 #include "platform/Associations.h"
 
+#include "shell/DesktopEntry.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -135,26 +137,6 @@ KeyFile ReadKeyFile(const QString& path) {
     return ParseKeyFile(QString::fromUtf8(file.readAll()));
 }
 
-// Undoes the escapes of a string value: \s \n \t \r \\.
-QString UnescapeValue(const QString& value) {
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != u'\\' || i + 1 == value.size()) {
-            out.append(c);
-            continue;
-        }
-        const QChar next = value.at(++i);
-        const qsizetype k = QStringView(u"sntr\\").indexOf(next);
-        if (k < 0)
-            out.append(c).append(next);
-        else
-            out.append(QStringView(u" \n\t\r\\").at(k));
-    }
-    return out;
-}
-
 QStringList SplitList(const QString& value) {
     QStringList items;
     for (const QString& item : value.split(u';', Qt::SkipEmptyParts)) {
@@ -173,11 +155,6 @@ QHash<QString, QStringList> ListGroup(const KeyGroup& group) {
 }
 
 // ------------------------------------------------------------ desktop entries
-
-bool IsFieldCode(const QString& arg) {
-    return arg.size() == 2 && arg.at(0) == u'%' &&
-           QStringLiteral("fFuUdDnNickvm").contains(arg.at(1));
-}
 
 // Absolute names must be executable files; bare names are looked up on PATH.
 QString ResolveProgram(const QString& name) {
@@ -555,48 +532,13 @@ QString DesktopEntryProgram(const QString& desktopFilePath) {
     if (entry.value(QStringLiteral("Type")) != QStringLiteral("Application") ||
         entry.value(QStringLiteral("Hidden")) == QStringLiteral("true"))
         return {};
-    const QString tryExec = UnescapeValue(entry.value(QStringLiteral("TryExec")));
+    const QString tryExec = UnescapeDesktopValue(entry.value(QStringLiteral("TryExec")));
     if (!tryExec.isEmpty() && ResolveProgram(tryExec).isEmpty())
         return {};
-    const QStringList args = SplitExecValue(UnescapeValue(entry.value(QStringLiteral("Exec"))));
-    if (args.isEmpty() || IsFieldCode(args.first()))
+    const auto args = SplitExecLine(UnescapeDesktopValue(entry.value(QStringLiteral("Exec"))));
+    if (!args || args->isEmpty())
         return {};
-    return ResolveProgram(args.first());
-}
-
-QStringList SplitExecValue(const QString& exec) {
-    QStringList args;
-    QString current;
-    bool inArg = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (quoted) {
-            if (c == u'\\' && i + 1 < exec.size() &&
-                QStringLiteral("\"`$\\").contains(exec.at(i + 1)))
-                current.append(exec.at(++i));
-            else if (c == u'"')
-                quoted = false;
-            else
-                current.append(c);
-        } else if (c == u' ' || c == u'\t' || c == u'\n') {
-            if (inArg)
-                args.append(current);
-            current.clear();
-            inArg = false;
-        } else {
-            inArg = true;
-            if (c == u'"')
-                quoted = true;
-            else
-                current.append(c);
-        }
-    }
-    if (quoted)
-        return {};
-    if (inArg)
-        args.append(current);
-    return args;
+    return ResolveProgram(args->first());
 }
 
 } // namespace quillet

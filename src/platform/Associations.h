@@ -31,9 +31,4 @@ QString FindDesktopEntryFile(const QString& desktopId);
 // cannot be found.
 QString DesktopEntryProgram(const QString& desktopFilePath);
 
-// The arguments of an Exec value whose string escapes are already undone:
-// quoting removed, field codes such as "%U" kept. Empty when a quote is not
-// closed.
-QStringList SplitExecValue(const QString& exec);
-
 } // namespace quillet

@@ -1,8 +1,10 @@
 #include "platform/Associations.h"
+#include "shell/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -37,6 +39,9 @@ public:
         for (const char* dir : {"home", "config", "etc-xdg", "local", "sys1", "sys2", "bin"})
             QDir().mkpath(Path(QString::fromLatin1(dir)));
         QFile::link(mime, Path(QStringLiteral("sys2/mime")));
+        // Qt loads the MIME database once, from where XDG_DATA_DIRS points at that
+        // moment; load it from the real folders so that it outlives the sandbox.
+        QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment();
         qputenv("HOME", Path(QStringLiteral("home")).toUtf8());
         qputenv("XDG_CONFIG_HOME", Path(QStringLiteral("config")).toUtf8());
         qputenv("XDG_CONFIG_DIRS", Path(QStringLiteral("etc-xdg")).toUtf8());
@@ -363,6 +368,7 @@ std::string Shown(const QStringList& args) {
 }
 
 TEST(AssociationsExecValue, SplitsAndUnquotesArguments) {
+    // The program of an entry is the first argument of this split.
     const std::vector<std::pair<QString, QStringList>> rows{
         {"a b  c", {"a", "b", "c"}},
         {"\"a b\" c", {"a b", "c"}},
@@ -371,12 +377,13 @@ TEST(AssociationsExecValue, SplitsAndUnquotesArguments) {
         {R"("a\$b\`c")", {"a$b`c"}},
         {"x \"\" y", {"x", "", "y"}},
         {"pre\"mid dle\"post", {"premid dlepost"}},
-        {"prog --flag %U", {"prog", "--flag", "%U"}},
-        {"\"unclosed arg", {}},
+        {"prog --flag %U", {"prog", "--flag"}},
+        {"%U prog", {"prog"}},
         {"", {}},
     };
     for (const auto& [exec, expected] : rows)
-        EXPECT_EQ(Shown(SplitExecValue(exec)), Shown(expected)) << exec.toStdString();
+        EXPECT_EQ(Shown(SplitExecLine(exec).value()), Shown(expected)) << exec.toStdString();
+    EXPECT_FALSE(SplitExecLine(QStringLiteral("\"unclosed arg")));
 }
 
 TEST(AssociationsEntryFile, MapsIdsToFilesInPrecedenceOrder) {

@@ -27,6 +27,8 @@ TEST(Controls, AlignmentFillsParentInOrder) {
     parent.resize(378, 370);
     parent.show();
     QWidget top(&parent), bottom(&parent), client(&parent);
+    for (QWidget* w : {&top, &bottom, &client})
+        w->show();
     top.resize(10, 270);
     bottom.resize(10, 60);
     SetAlign(&top, TAlign::Top);
