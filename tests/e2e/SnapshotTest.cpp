@@ -150,6 +150,23 @@ TEST_F(Program, BadArgumentsGiveUsage) {
     }
 }
 
+// Names of the top-level windows whose name contains Needle (ASCII).
+QStringList WindowNames(const QString& xdotool, const QString& needle) {
+    QProcess search;
+    search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--name"), needle});
+    search.waitForFinished(5000);
+    QStringList names;
+    for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        QProcess name;
+        name.start(xdotool, {QStringLiteral("getwindowname"), QString::fromLatin1(id.trimmed())});
+        name.waitForFinished(5000);
+        names << QString::fromUtf8(name.readAllStandardOutput().trimmed());
+    }
+    return names;
+}
+
 TEST_F(Program, RealWindowPreviewsItsArgument) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display";
@@ -164,19 +181,16 @@ TEST_F(Program, RealWindowPreviewsItsArgument) {
     app.setProcessEnvironment(Env());
     app.start(QStringLiteral(QUILLET_BIN), {file});
     ASSERT_TRUE(app.waitForStarted());
-    bool found = false;
+    const QString expected = QStringLiteral("window-test.xyzのプレビュー");
+    QStringList names;
     const QDeadlineTimer deadline(20000);
-    while (!found && !deadline.hasExpired()) {
-        QProcess search;
-        search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--name"),
-                               QStringLiteral("window-test.xyzのプレビュー")});
-        search.waitForFinished(5000);
-        found = search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
-        if (!found)
+    while (!names.contains(expected) && !deadline.hasExpired()) {
+        names = WindowNames(xdotool, QStringLiteral("window-test"));
+        if (!names.contains(expected))
             app.waitForFinished(100); // returns early only if the program ended
         ASSERT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
     }
-    EXPECT_TRUE(found) << "no window titled with the previewed file";
+    EXPECT_TRUE(names.contains(expected)) << names.join(u',').toStdString();
     app.terminate();
     app.waitForFinished(10000);
 }
