@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QScreen>
 #include <stdexcept>
 
 namespace quillet {
@@ -108,8 +109,19 @@ void TQuilletMainForm::FormShow() {
 }
 
 void TQuilletMainForm::showEvent(QShowEvent* event) {
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        CenterOnScreen();
+    }
     QMainWindow::showEvent(event);
     FormShow();
+}
+
+void TQuilletMainForm::CenterOnScreen() {
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
 }
 
 void TQuilletMainForm::ApplicationEvents1Idle() {

@@ -16,12 +16,6 @@ constexpr int DesignPanel1Height = 270;
 constexpr int FileListHeight = 100;
 constexpr int MemoHeight = 80;
 
-void SetFontColour(QWidget* w, QRgb colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, QColor(colour));
-    w->setPalette(p);
-}
-
 QAction* AddItem(QMenu* menu, const QString& caption, bool enabled) {
     QAction* item = menu->addAction(caption);
     item->setEnabled(enabled);
@@ -95,7 +89,7 @@ void TQuilletMainForm::BuildDesignedControls() {
 
     PanelFileNameList = new TPanel(client);
     PanelFileNameList->setObjectName(QStringLiteral("PanelFileNameList"));
-    PanelFileNameList->setFrameShape(QFrame::Box);
+    PanelFileNameList->setFrameStyle(QFrame::Panel | QFrame::Raised);
     PanelFileNameList->setLineWidth(1);
     PanelFileNameList->resize(DesignClientWidth, FileListHeight);
     PanelFileNameList->SetCaption(QStringLiteral("格納されているファイル:"));

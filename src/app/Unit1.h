@@ -135,8 +135,9 @@ private:
     void PlayMedia(const QString& path, int slot);
     void ClearingStep();
     void BlankWebView(TWebBrowser* view);
-    bool IsFileNamePreviewable(const QString& path) const;
+    void CenterOnScreen();
 
+    bool shownOnce_ = false;
     bool previewBuilding_ = false;
     QString pendingPreview_;
     bool hasPendingPreview_ = false;

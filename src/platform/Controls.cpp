@@ -64,6 +64,12 @@ QFont DesignFont(int pixelSize, bool bold) {
     return font;
 }
 
+void SetFontColour(QWidget* control, QRgb colour) {
+    QPalette p = control->palette();
+    p.setColor(QPalette::WindowText, QColor(colour));
+    control->setPalette(p);
+}
+
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {}
 
 void TPanel::SetCaption(const QString& caption) {

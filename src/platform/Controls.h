@@ -26,6 +26,9 @@ void RealignChildren(QWidget* parent);
 // comes from the Japanese face of the CJK family, whatever the locale says.
 QFont DesignFont(int pixelSize, bool bold = false);
 
+// Sets the control's text colour; it keeps it under the window's style.
+void SetFontColour(QWidget* control, QRgb colour);
+
 // Colours of the designed window.
 inline constexpr QRgb clPurple = 0x800080;
 inline constexpr QRgb clInfoBk = 0xFFFFE1;

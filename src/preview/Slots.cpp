@@ -21,12 +21,6 @@ constexpr int LabelGap = 5;
 // Longest wait for a web view to blank before the area is cleared anyway.
 constexpr int BlankTimeoutMs = 5000;
 
-void SetFontColour(QWidget* w, QRgb colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, QColor(colour));
-    w->setPalette(p);
-}
-
 void SetBackground(QWidget* w, QRgb colour) {
     QPalette p = w->palette();
     p.setColor(QPalette::Base, QColor(colour));

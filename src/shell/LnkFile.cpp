@@ -490,7 +490,13 @@ QString LnkTargetPath(const LnkInfo& info) {
         return local;
     if (!info.netName.isEmpty())
         return JoinPath(info.netName, info.commonPathSuffix);
-    return {};
+    // Start-menu links may keep their target only with environment variables,
+    // which are another system's: the stored text is returned unexpanded. A link
+    // whose item list names something else (a settings page) has no file target.
+    constexpr quint32 HasLinkTargetIDList = 0x1;
+    if (info.linkFlags & HasLinkTargetIDList)
+        return {};
+    return info.environmentTarget;
 }
 
 } // namespace quillet

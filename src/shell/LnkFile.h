@@ -53,7 +53,8 @@ std::optional<LnkInfo> ReadLnk(const QByteArray& data);
 QByteArray WriteLnk(const LnkInfo& info);
 
 // The target path of a link: the exact local path of LinkInfo; else the path
-// of the IDList; else a guessed local path; else the network path; else "".
+// of the IDList; else a guessed local path; else the network path; else the
+// environment-variable target as stored when there is no IDList; else "".
 QString LnkTargetPath(const LnkInfo& info);
 
 // Decodes 8-bit text of a link: as UTF-8 when it is valid UTF-8, otherwise as

@@ -173,9 +173,8 @@ TEST_F(ShortcutsTest, ResolvesLinksEntriesAndNothingElse) {
     const QString fixtures = QStringLiteral(QUILLET_FIXTURES "/lnk/");
     EXPECT_EQ(ResolveShortcut(fixtures + QStringLiteral("lnkparse3_microsoft_example.lnk")),
               QStringLiteral("C:\\test\\a.txt"));
-    EXPECT_EQ(
-        ResolveShortcut(fixtures + QStringLiteral("ez_Win2012R2_Immersive_Control_Panel.lnk")),
-        QString());
+    // An item without a file-system path (a device reached over MTP).
+    EXPECT_EQ(ResolveShortcut(fixtures + QStringLiteral("lnkparse3_sample3.lnk")), QString());
 
     const QString text = desktop + QStringLiteral("/x.lnk");
     Write(text, "This is not a shortcut.\n");
