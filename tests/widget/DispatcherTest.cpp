@@ -113,13 +113,32 @@ TEST_F(Dispatcher, ShortcutToAFolderShowsTheFolder) {
 }
 
 TEST_F(Dispatcher, UnreadableShortcutSaysCannotPreview) {
-    const QString broken = MakeFile(QStringLiteral("broken.lnk"), "not a shortcut at all");
-    form->MenuRun->setEnabled(true);
-    form->PreviewPath(broken);
-    EXPECT_TRUE(ShowsCannotPreview());
-    EXPECT_TRUE(form->SelectedItem.isEmpty());
-    EXPECT_FALSE(form->MenuRun->isEnabled());
-    EXPECT_TRUE(QFile::exists(broken)) << "the user's file is left alone";
+    QFile real(QStringLiteral(QUILLET_FIXTURES "/lnk/lnkparse3_microsoft_example.lnk"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray truncated = real.readAll().left(90);
+    const struct {
+        const char* name;
+        QByteArray content;
+    } broken[] = {
+        {"text.lnk", "not a shortcut at all"},
+        {"truncated.lnk", truncated},
+        {"empty.desktop", ""},
+        {"nogroup.desktop", "Type=Application\nExec=/bin/true\n"},
+        {"web.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.invalid/\n"},
+        {"unclosed.desktop", "[Desktop Entry]\nType=Application\nExec=\"/bin/tr ue\n"},
+    };
+    for (const auto& b : broken) {
+        const QString path = MakeFile(QString::fromUtf8(b.name), b.content);
+        form->MenuRun->setEnabled(true);
+        form->PreviewPath(path);
+        EXPECT_TRUE(ShowsCannotPreview()) << b.name;
+        EXPECT_TRUE(form->SelectedItem.isEmpty()) << b.name;
+        EXPECT_FALSE(form->MenuRun->isEnabled()) << b.name;
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), b.content) << "the user's file is left alone: " << b.name;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 TEST_F(Dispatcher, MissingFileSaysCannotPreview) {
