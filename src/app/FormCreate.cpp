@@ -6,6 +6,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/PrivateProfile.h"
 #include "shell/Shortcuts.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,8 @@ const QString CrLf2 = QStringLiteral("\r\n\r\n");
 
 } // namespace
 
-TQuilletMainForm::TQuilletMainForm(QWidget* parent) : QMainWindow(parent) {
+TQuilletMainForm::TQuilletMainForm(QWidget* parent, OsVersionQuery osVersions)
+    : QMainWindow(parent), osVersions_(std::move(osVersions)) {
     BuildDesignedControls();
     // An error in a creation step ends the steps there; the window still opens.
     try {
@@ -48,9 +50,8 @@ TQuilletMainForm::TQuilletMainForm(QWidget* parent) : QMainWindow(parent) {
         BuildSlots();
 }
 
-TQuilletMainForm::~TQuilletMainForm() = default;
-
 void TQuilletMainForm::FormCreate() {
+    DetectWindowsVersion();
     IsStart = true;
     Folda = IncludeTrailingDelimiter(QFileInfo(RunningProgramPath()).absolutePath());
     const QString docs = KnownFolderPath(KnownFolder::Documents);
@@ -63,13 +64,52 @@ void TQuilletMainForm::FormCreate() {
     BuildSlots();
     const QString desktop = KnownFolderPath(KnownFolder::Desktop);
     DeskTopFoldaName = desktop.isEmpty() ? QString() : IncludeTrailingDelimiter(desktop);
-    WavExeFile = FindAssociatedExe(QStringLiteral(".wav"));
-    AviExeFile = FindAssociatedExe(QStringLiteral(".avi"));
+    // The keyboard watcher is installed here once it exists.
+    WarnAboutMissingPlayers();
+    LoadSettings();
     FindShortcutStates();
     BuildUsageHint();
     Label1->show();
     CenterLabel1();
     PanelPreview->move(width() + 5, PanelPreview->y());
+}
+
+void TQuilletMainForm::DetectWindowsVersion() {
+    IsWin10 = IsVersion10(osVersions_(), IsWin10);
+}
+
+void TQuilletMainForm::WarnAboutMissingPlayers() {
+    const unsigned flags = MB_TOPMOST | MB_ICONINFORMATION;
+    WavExeFile = FindAssociatedExe(QStringLiteral(".wav"));
+    if (WavExeFile.isEmpty())
+        MessageBoxW(this,
+                    QStringLiteral("サウンドファイルのプレビューは再生できない可能性があります。"),
+                    QStringLiteral("Quillet"), flags);
+    AviExeFile = FindAssociatedExe(QStringLiteral(".avi"));
+    if (AviExeFile.isEmpty())
+        MessageBoxW(this,
+                    QStringLiteral("ビデオファイルのプレビューは表示できない可能性があります。"),
+                    QStringLiteral("Quillet"), flags);
+}
+
+QString TQuilletMainForm::ConfigFile() const {
+    return DataFolda + QStringLiteral("config.ini");
+}
+
+// The window's size is stored without the window manager's frame, which is not
+// ours and differs between desktops.
+void TQuilletMainForm::LoadSettings() {
+    const QString file = ConfigFile();
+    if (!QFileInfo::exists(file))
+        return;
+    MenuNoPreviewByKey->setChecked(
+        ReadProfileBool(QStringLiteral("NoPreviewByKey"), QStringLiteral("Value"), false, file));
+    const int w =
+        ReadProfileInteger(QStringLiteral("Form"), QStringLiteral("Width"), width(), file);
+    resize(w, height());
+    const int h =
+        ReadProfileInteger(QStringLiteral("Form"), QStringLiteral("Height"), height(), file);
+    resize(width(), h);
 }
 
 void TQuilletMainForm::FindShortcutStates() {
@@ -139,14 +179,6 @@ void TQuilletMainForm::EditReceveChange() {
     const QString text = EditReceve->text();
     if (!text.isEmpty())
         PreviewPath(text);
-}
-
-void TQuilletMainForm::ActivateMainWindow() {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-    QCoreApplication::processEvents();
 }
 
 void TQuilletMainForm::FormResize() {

@@ -48,6 +48,7 @@ void TQuilletMainForm::BuildMenu() {
     MenuRun->setObjectName(QStringLiteral("MenuRun"));
     MenuShowHelp->setObjectName(QStringLiteral("MenuShowHelp"));
     MenuVersion->setObjectName(QStringLiteral("MenuVersion"));
+    connect(MenuVersion, &QAction::triggered, this, &TQuilletMainForm::MenuVersionClick);
 }
 
 void TQuilletMainForm::BuildDesignedControls() {

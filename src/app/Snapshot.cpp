@@ -2,7 +2,9 @@
 
 #include "app/FormState.h"
 #include "app/Unit1.h"
+#include "app/VisualStyle.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -46,6 +48,11 @@ int RunSnapshot(const CommandLine& cl) {
     SetMessageSink({[&](QWidget*, const ShownMessage& m) { messages << m; },
                     [&](const QString& e) { errors << e; }});
 
+    try {
+        ApplyVisualStyle(*qApp);
+    } catch (const std::exception& e) {
+        errors << QString::fromUtf8(e.what());
+    }
     TQuilletMainForm form;
     form.FirstArgument = cl.firstArgument;
     form.show();

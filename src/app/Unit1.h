@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 
+#include "app/VersionProbe.h"
 #include "platform/Controls.h"
 #include "platform/X11Windows.h"
 #include "preview/PreviewRows.h"
@@ -17,10 +18,13 @@ class QPlainTextEdit;
 
 namespace quillet {
 
+class TVersionForm;
+
 class TQuilletMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TQuilletMainForm(QWidget* parent = nullptr);
+    explicit TQuilletMainForm(QWidget* parent = nullptr,
+                              OsVersionQuery osVersions = ReadOsVersions);
     ~TQuilletMainForm() override;
 
     // Designed controls.
@@ -79,6 +83,8 @@ public:
 
     // The first command-line argument, handled on the first idle event.
     QString FirstArgument;
+    // The about window, created with the main window at start-up.
+    TVersionForm* VersionForm = nullptr;
 
     // Client area below the menu bar.
     int ClientWidth() const;
@@ -87,10 +93,20 @@ public:
 
     // Life cycle.
     void FormCreate();
+    void DetectWindowsVersion();
     void FormShow();
     void ApplicationEvents1Idle();
     void EditReceveChange();
+    // A path handed over by a second instance: the receiver's text is set and its
+    // change handler runs; an error is shown like any handler's.
+    void ReceiveHandOff(const QString& text);
+    void FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
     void ActivateMainWindow();
+    void MenuVersionClick();
+    // config.ini in the data folder.
+    QString ConfigFile() const;
 
     // Dispatcher.
     void PreviewPath(const QString& path);
@@ -119,12 +135,15 @@ public:
     void FormResize();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void BuildDesignedControls();
     void BuildMenu();
+    void WarnAboutMissingPlayers();
+    void LoadSettings();
     void FindShortcutStates();
     void DoPreviewPath(const QString& path);
     void ShowSingleCard(const QString& path);
@@ -137,6 +156,7 @@ private:
     void BlankWebView(TWebBrowser* view);
     void CenterOnScreen();
 
+    OsVersionQuery osVersions_;
     bool shownOnce_ = false;
     bool previewBuilding_ = false;
     QString pendingPreview_;

@@ -2,10 +2,9 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/ProgramEntry.h"
 #include "app/Snapshot.h"
-#include "app/Unit1.h"
 
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,17 +35,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quillet: %s\n%s", qPrintable(cl.error), qPrintable(UsageText()));
         return 2;
     }
-    if (cl.snapshotMode)
-        ChoosePlatformForSnapshot();
-
+    if (!cl.snapshotMode)
+        return RunProgram(argc, argv, cl);
+    ChoosePlatformForSnapshot();
     TQuilletApplication app(argc, argv);
-    if (cl.snapshotMode)
-        return RunSnapshot(cl);
-
-    TQuilletMainForm form;
-    form.FirstArgument = cl.firstArgument;
-    form.show();
-    QTimer::singleShot(0, &form, [&form] { form.ApplicationEvents1Idle(); });
-    app.exec();
-    return 0;
+    return RunSnapshot(cl);
 }

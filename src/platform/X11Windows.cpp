@@ -1,6 +1,11 @@
 #include "platform/X11Windows.h"
 
+#include <QGuiApplication>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <cfenv>
+#include <cmath>
 #include <memory>
 
 namespace quillet {
@@ -17,12 +22,35 @@ int IgnoreXErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
+// Our own connection, opened only when the program's windows live on an X display.
 Display* OwnDisplay() {
-    static DisplayPtr display = [] {
+    static DisplayPtr display = []() -> DisplayPtr {
+        if (QGuiApplication::platformName() != u"xcb")
+            return nullptr;
         XSetErrorHandler(IgnoreXErrors);
         return DisplayPtr(XOpenDisplay(nullptr));
     }();
     return display.get();
+}
+
+Atom Intern(Display* d, const char* name) {
+    return XInternAtom(d, name, False);
+}
+
+void SendClientMessage(Display* d, Window target, Window about, Atom type, long l0, long l1,
+                       long l2) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = about;
+    ev.xclient.message_type = type;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = l0;
+    ev.xclient.data.l[1] = l1;
+    ev.xclient.data.l[2] = l2;
+    const long mask =
+        target == about ? NoEventMask : SubstructureRedirectMask | SubstructureNotifyMask;
+    XSendEvent(d, target, False, mask, &ev);
+    XFlush(d);
 }
 
 } // namespace
@@ -39,15 +67,67 @@ void PostCloseWindow(WindowId id) {
     Display* d = OwnDisplay();
     if (!d || id == 0)
         return;
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = static_cast<Window>(id);
-    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, static_cast<Window>(id), False, NoEventMask, &ev);
+    const auto w = static_cast<Window>(id);
+    SendClientMessage(d, w, w, Intern(d, "WM_PROTOCOLS"), long(Intern(d, "WM_DELETE_WINDOW")),
+                      CurrentTime, 0);
+}
+
+bool WindowManagerRunning() {
+    Display* d = OwnDisplay();
+    if (!d)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(d, DefaultRootWindow(d), Intern(d, "_NET_SUPPORTING_WM_CHECK"), 0, 1,
+                           False, XA_WINDOW, &type, &format, &count, &after, &data);
+    const std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
+    return status == Success && type == XA_WINDOW && count == 1;
+}
+
+void SetWindowAbove(WindowId id, bool above) {
+    Display* d = OwnDisplay();
+    if (!d || id == 0)
+        return;
+    constexpr long Remove = 0, Add = 1;
+    SendClientMessage(d, DefaultRootWindow(d), static_cast<Window>(id), Intern(d, "_NET_WM_STATE"),
+                      above ? Add : Remove, long(Intern(d, "_NET_WM_STATE_ABOVE")), 0);
+}
+
+ScreenSize PrimaryScreenSize() {
+    Display* d = OwnDisplay();
+    if (!d)
+        return {};
+    const int screen = DefaultScreen(d);
+    return {DisplayWidth(d, screen), DisplayHeight(d, screen)};
+}
+
+void ClickAt(int x, int y) {
+    Display* d = OwnDisplay();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!d || !XTestQueryExtension(d, &event, &error, &major, &minor))
+        return;
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XTestFakeButtonEvent(d, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(d, Button1, False, CurrentTime);
     XFlush(d);
+}
+
+int NormalisedCoordinate(int position, int size) {
+    if (size <= 0)
+        return 0;
+    const double factor = 65535.0 / size;
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double rounded = std::nearbyint(factor * position);
+    std::fesetround(mode);
+    return static_cast<int>(rounded);
+}
+
+int PixelOfNormalised(int normalised, int size) {
+    return static_cast<int>(std::lround(double(normalised) * size / 65535.0));
 }
 
 } // namespace quillet

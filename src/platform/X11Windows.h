@@ -1,5 +1,7 @@
 #pragma once
-// Top-level windows of other programs on the X display, by window id.
+// Windows on the X display, by window id: other programs' windows and our own
+// top-level window's stacking and activation. Every function does nothing (or
+// answers false) when the program does not run on an X display.
 
 #include <cstdint>
 
@@ -7,10 +9,31 @@ namespace quillet {
 
 using WindowId = std::uint64_t;
 
-// True when Id names an existing window on the display. False without a display.
+// True when Id names an existing window on the display.
 bool IsWindow(WindowId id);
 
 // Asks the window to close, as its close button would, without waiting.
 void PostCloseWindow(WindowId id);
+
+// True when a window manager that follows the desktop conventions runs.
+bool WindowManagerRunning();
+
+// Keeps the window above all others, or lets it go back to the normal layer.
+void SetWindowAbove(WindowId id, bool above);
+
+// Size of the primary screen in pixels; (0, 0) without a display.
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+ScreenSize PrimaryScreenSize();
+
+// Moves the pointer to (X, Y) on the screen and clicks the left button there.
+void ClickAt(int x, int y);
+
+// Position a click normalised to 0..65535 lands on, in pixels: the factor
+// 65535 / Size first, in floating point, rounded half to even.
+int NormalisedCoordinate(int position, int size);
+int PixelOfNormalised(int normalised, int size);
 
 } // namespace quillet

@@ -44,6 +44,85 @@ void AppendKey(QString& text, const char* key, const QString& value) {
         text += QLatin1String(key) + u'=' + EscapeDesktopValue(value) + u'\n';
 }
 
+// Builds the arguments of an Exec line while its field codes are expanded.
+class ExecExpander {
+public:
+    explicit ExecExpander(const ExecFields& fields) : fields_(fields) {}
+
+    void Add(QChar c) {
+        current_ += c;
+        hasArgument_ = true;
+    }
+
+    void MarkArgument() { hasArgument_ = true; }
+
+    void EndArgument() {
+        if (hasArgument_)
+            args_.append(current_);
+        current_.clear();
+        hasArgument_ = false;
+    }
+
+    // Code is the letter after '%'; Standalone says the code is a whole argument.
+    void AddCode(QChar code, bool standalone) {
+        switch (code.unicode()) {
+        case u'%':
+            AddText(QStringLiteral("%"));
+            break;
+        case u'f':
+        case u'F':
+            AddText(fields_.file.isEmpty() ? fields_.url : fields_.file);
+            tookTarget_ = true;
+            break;
+        case u'u':
+        case u'U':
+            AddText(fields_.url.isEmpty() ? fields_.file : fields_.url);
+            tookTarget_ = true;
+            break;
+        case u'c':
+            AddOptional(fields_.name);
+            break;
+        case u'k':
+            AddOptional(fields_.entryFile);
+            break;
+        case u'i': // two arguments of their own, so only where the code stands alone
+            if (standalone && !fields_.icon.isEmpty())
+                args_ << QStringLiteral("--icon") << fields_.icon;
+            break;
+        default: // deprecated or unknown: removed
+            break;
+        }
+    }
+
+    bool Standalone() const { return !hasArgument_; }
+
+    QStringList Finish() {
+        EndArgument();
+        const QString target = fields_.file.isEmpty() ? fields_.url : fields_.file;
+        if (!tookTarget_ && !target.isEmpty())
+            args_.append(target);
+        return args_;
+    }
+
+private:
+    void AddText(const QString& text) {
+        current_ += text;
+        hasArgument_ = true;
+    }
+
+    // A value that is missing adds nothing, not even an empty argument.
+    void AddOptional(const QString& text) {
+        if (!text.isEmpty())
+            AddText(text);
+    }
+
+    const ExecFields& fields_;
+    QStringList args_;
+    QString current_;
+    bool hasArgument_ = false;
+    bool tookTarget_ = false;
+};
+
 } // namespace
 
 QString EscapeDesktopValue(const QString& value) {
@@ -181,6 +260,55 @@ std::optional<QStringList> SplitExecLine(const QString& exec) {
     if (hasArgument)
         args.append(current);
     return args;
+}
+
+std::optional<QStringList> ExpandExecLine(const QString& exec, const ExecFields& fields) {
+    ExecExpander out(fields);
+    bool quoted = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        const QChar next = i + 1 < exec.size() ? exec[i + 1] : QChar();
+        if (quoted && c == u'\\' && IsQuotedEscapable(next)) {
+            out.Add(next);
+            ++i;
+        } else if (c == u'"') {
+            quoted = !quoted;
+            out.MarkArgument(); // "" is an empty argument
+        } else if (c == u'%' && !next.isNull() && (next == u'%' || !quoted)) {
+            const bool endsHere = i + 2 >= exec.size() || IsExecSpace(exec[i + 2]);
+            out.AddCode(next, out.Standalone() && endsHere);
+            ++i;
+        } else if (!quoted && IsExecSpace(c)) {
+            out.EndArgument();
+        } else {
+            out.Add(c);
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    return out.Finish();
+}
+
+QString DesktopEntryValue(const QByteArray& data, const QString& key) {
+    QString text = QString::fromUtf8(data);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    bool inMain = false;
+    for (QString line : text.split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
+            continue;
+        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+            inMain = trimmed.mid(1, trimmed.size() - 2) == MainGroup;
+            continue;
+        }
+        const auto kv = inMain ? SplitKeyValue(line) : std::nullopt;
+        if (kv && kv->first == key)
+            return UnescapeDesktopValue(kv->second);
+    }
+    return {};
 }
 
 QString DesktopEntryTarget(const DesktopEntry& entry) {

@@ -33,6 +33,26 @@ QString QuoteExecArgument(const QString& argument);
 // %f and %U removed; nullopt when a quote is not closed.
 std::optional<QStringList> SplitExecLine(const QString& exec);
 
+// What the field codes of an Exec line stand for when one target is opened.
+struct ExecFields {
+    QString file;      // %f %F: a local path (an address when the target has no file)
+    QString url;       // %u %U
+    QString icon;      // %i: "--icon" and the icon, or nothing when empty
+    QString name;      // %c
+    QString entryFile; // %k: where the desktop entry file is
+};
+
+// The arguments of an Exec command line, unquoted, with its field codes
+// expanded from Fields and "%%" read as "%"; codes inside quotes stay as
+// written, deprecated and unknown codes are removed. A line without a file or
+// URL code gets the target (the file, else the URL) as its last argument.
+// nullopt when a quote is not closed.
+std::optional<QStringList> ExpandExecLine(const QString& exec, const ExecFields& fields);
+
+// The unescaped value of Key in the [Desktop Entry] group of UTF-8 desktop entry
+// text; a null string when the key is missing. Localized keys are not matched.
+QString DesktopEntryValue(const QByteArray& data, const QString& key);
+
 // The target of an entry: for a Link entry the local path of its file URL ("" for
 // other URLs); otherwise the program of Exec, looked up on PATH when it is not
 // absolute, as stored when it is not found there.

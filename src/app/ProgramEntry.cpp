@@ -1,0 +1,65 @@
+#include "app/ProgramEntry.h"
+
+#include "app/Application.h"
+#include "app/Unit1.h"
+#include "app/VisualStyle.h"
+#include "platform/MessageBox.h"
+#include "platform/SingleInstance.h"
+#include "shell/Unit2.h"
+
+#include <QTimer>
+#include <memory>
+
+namespace quillet {
+
+namespace {
+
+constexpr char MutexName[] = "QuilletX64Mutex";
+
+// Another instance runs: hand the argument over, or tell the user, and end. A
+// hand-off needs no window, so it needs no application object either.
+void RunSecondInstance(int& argc, char** argv, const QString& argument) {
+    if (argument.isEmpty()) {
+        TQuilletApplication app(argc, argv);
+        MessageBoxW(nullptr,
+                    QStringLiteral("「Quillet」は既に起動しています。\r\n"
+                                   "タスクバーのアイコンをクリックすれば表示されます。"),
+                    QStringLiteral("Quillet"), MB_ICONINFORMATION);
+        return;
+    }
+    // Without a running window the argument is dropped silently.
+    HandOff(argument);
+}
+
+void RunFirstInstance(TQuilletApplication& app, const QString& argument) {
+    try {
+        ApplyVisualStyle(app);
+    } catch (const std::exception& e) {
+        ShowErrorBox(QString::fromUtf8(e.what()));
+    }
+    TQuilletMainForm form;
+    TVersionForm about(&form);
+    form.VersionForm = &about;
+    HandOffServer server;
+    server.Listen([&form](const QString& text) { form.ReceiveHandOff(text); });
+    form.FirstArgument = argument;
+    form.show();
+    QTimer::singleShot(0, &form, [&form] { form.ApplicationEvents1Idle(); });
+    app.exec();
+}
+
+} // namespace
+
+int RunProgram(int& argc, char** argv, const CommandLine& cl) {
+    const std::unique_ptr<InstanceLock> lock =
+        InstanceLock::TryAcquire(QString::fromLatin1(MutexName));
+    if (!lock) {
+        RunSecondInstance(argc, argv, cl.firstArgument);
+        return 0;
+    }
+    TQuilletApplication app(argc, argv);
+    RunFirstInstance(app, cl.firstArgument);
+    return 0;
+}
+
+} // namespace quillet

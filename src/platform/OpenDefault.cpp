@@ -1,0 +1,102 @@
+#include "platform/OpenDefault.h"
+
+#include "platform/Associations.h"
+#include "shell/DesktopEntry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QUrl>
+
+#include <optional>
+
+namespace quillet {
+
+namespace {
+
+// What is opened: a local file or folder, or an address of another scheme.
+struct OpenTarget {
+    QString localPath; // absolute; empty for an address
+    QString url;       // the file URL of a local path, the address as given otherwise
+    QString scheme;    // lower case
+};
+
+struct Launch {
+    QString program;
+    QStringList arguments;
+    QString workingFolder; // empty: ours
+};
+
+std::optional<OpenTarget> LocalTarget(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return std::nullopt;
+    const QString absolute = info.absoluteFilePath();
+    return OpenTarget{absolute, QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded),
+                      QStringLiteral("file")};
+}
+
+// An existing file wins over an address reading of its name ("notes:1.txt");
+// a one-letter scheme would be a drive letter, not an address.
+std::optional<OpenTarget> ResolveTarget(const QString& target) {
+    if (target.startsWith(u'/') || QFileInfo::exists(target))
+        return LocalTarget(target);
+    const QUrl url(target);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || scheme.size() < 2)
+        return LocalTarget(target);
+    if (url.isLocalFile())
+        return LocalTarget(url.toLocalFile());
+    return OpenTarget{QString(), target, scheme};
+}
+
+// Folders are inode/directory; files are typed by name, then by content.
+QString MimeTypeOf(const OpenTarget& target) {
+    if (target.localPath.isEmpty())
+        return QStringLiteral("x-scheme-handler/") + target.scheme;
+    return QMimeDatabase().mimeTypeForFile(target.localPath).name();
+}
+
+// The command of the desktop entry for Target; nullopt when the entry is not
+// a usable application.
+std::optional<Launch> LaunchFor(const QString& entryFile, const OpenTarget& target) {
+    const QString program = DesktopEntryProgram(entryFile);
+    QFile file(entryFile);
+    if (program.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    const std::optional<DesktopEntry> entry = ParseDesktopEntry(data);
+    if (!entry)
+        return std::nullopt;
+    const ExecFields fields{target.localPath, target.url,
+                            DesktopEntryValue(data, QStringLiteral("Icon")), entry->name,
+                            entryFile};
+    const std::optional<QStringList> args = ExpandExecLine(entry->exec, fields);
+    if (!args || args->isEmpty())
+        return std::nullopt;
+    // Terminal=true entries are started as they are, without a terminal around them.
+    return Launch{program, args->mid(1), entry->path};
+}
+
+// No shell comes between: every argument reaches the program as it is. The
+// start is detached (a double fork), so nothing is left to reap.
+bool StartDetached(const Launch& launch) {
+    return QProcess::startDetached(launch.program, launch.arguments, launch.workingFolder);
+}
+
+} // namespace
+
+bool OpenWithDefaultProgram(const QString& target) {
+    const std::optional<OpenTarget> resolved = ResolveTarget(target);
+    if (!resolved)
+        return false;
+    const QString id = DefaultDesktopEntryFor(MimeTypeOf(*resolved));
+    const QString entryFile = id.isEmpty() ? QString() : FindDesktopEntryFile(id);
+    if (entryFile.isEmpty())
+        return false;
+    const std::optional<Launch> launch = LaunchFor(entryFile, *resolved);
+    return launch && StartDetached(*launch);
+}
+
+} // namespace quillet

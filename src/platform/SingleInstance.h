@@ -1,0 +1,105 @@
+#pragma once
+// One running instance per user, and the hand-off of a path to it.
+//
+// The running instance holds a lock file in the user's private runtime folder and
+// listens on a Unix-domain socket beside it. A later process finds the lock taken,
+// connects, sends its text and waits until the running instance has handled it.
+//
+// Wire format, client to server: the text's length in UTF-8 bytes as a 4-byte
+// little-endian unsigned integer, then exactly that many bytes of UTF-8 (no
+// terminator, no byte order mark added or removed). Server to client: one byte 0x01
+// once the receiver has returned, then the server closes the connection. A server
+// that refuses the peer or the text closes the connection without that byte: a peer
+// of another user, a length over MaxHandOffBytes (refused before reading on), bytes
+// that are not well-formed UTF-8, a peer that leaves mid-way or stays silent too long.
+
+#include <QObject>
+#include <QString>
+#include <QStringView>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace quillet {
+
+// Names both sides agree on: the lock, and the window class and receiver id that
+// name the socket.
+inline constexpr QStringView InstanceLockName = u"QuilletX64Mutex";
+inline constexpr QStringView HandOffWindowClass = u"TQuilletMainForm";
+inline constexpr int HandOffReceiverId = 1000;
+
+// Longest text a hand-off carries, in UTF-8 bytes.
+inline constexpr quint32 MaxHandOffBytes = 1u << 20;
+
+// $XDG_RUNTIME_DIR without a trailing delimiter when it is an absolute path to a real
+// folder (not a link) owned by this user, usable by the user and closed to everybody
+// else; "" otherwise.
+QString RuntimeFolder();
+
+// Held for the life of the object, or of the process: the kernel frees it when the
+// process dies, however it dies. The file is opened close-on-exec, so programs the
+// instance starts do not keep it.
+class InstanceLock {
+public:
+    // nullptr when another live process holds <runtime>/<Name>.lock. Otherwise a lock
+    // object; IsHeld() is false when no lock could be taken (no safe runtime folder,
+    // the file cannot be made, the file system cannot lock): the process then goes on
+    // as the first instance, without the single-instance guarantee; with no safe
+    // runtime folder it also goes without hand-off (HandOffServer::Listen refuses).
+    static std::unique_ptr<InstanceLock> TryAcquire(QStringView name = InstanceLockName);
+
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    bool IsHeld() const { return fd_ >= 0; }
+    // Why the lock is not held; "" when it is.
+    const QString& Problem() const { return problem_; }
+
+private:
+    InstanceLock(int fd, QString problem);
+
+    int fd_;
+    QString problem_;
+};
+
+// <runtime>/TQuilletMainForm-1000, or "" when there is no safe runtime folder.
+QString HandOffSocketPath();
+
+// The running instance's end of the hand-off. Everything happens on the thread that
+// owns the object (the GUI thread); nothing there waits for a peer.
+class HandOffServer : public QObject {
+public:
+    using Receiver = std::function<void(const QString& text)>;
+
+    // A peer that has not sent its whole text within SilenceLimit is dropped.
+    explicit HandOffServer(std::chrono::milliseconds silenceLimit = std::chrono::seconds(5),
+                           QObject* parent = nullptr);
+    ~HandOffServer() override;
+
+    // Listens at HandOffSocketPath(), replacing a socket that nobody listens on any
+    // more (left by a dead instance). Call it as the holder of the instance lock.
+    // False when there is no safe runtime folder, Receive is empty, another live
+    // server listens there, or the socket cannot be made. Receive is called once per
+    // text, one at a time and in order of arrival, even when it processes events
+    // itself; the peer is answered when it returns, also when it throws.
+    bool Listen(Receiver receive);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+enum class HandOffResult {
+    Delivered,  // the running instance has handled the text
+    NoInstance, // nobody listens: the caller drops the text
+    Failed      // a listener was found but did not confirm; Why says what happened
+};
+
+// Sends Text to the running instance and blocks until it has handled it. There is no
+// time-out: handling may legitimately take long (a big archive, a slow converter),
+// and if the running instance dies the kernel closes the connection, which ends the
+// wait with Failed. Safe to call from any thread.
+HandOffResult HandOff(const QString& text, QString* why = nullptr);
+
+} // namespace quillet

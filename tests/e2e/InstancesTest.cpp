@@ -1,0 +1,155 @@
+// Two real processes on one display: the hand-off, the "already running" box,
+// and a crashed first instance.
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Instances : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        ASSERT_FALSE(xdotool.isEmpty());
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(runtime.isValid());
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(home.path()).mkpath(QStringLiteral("Desktop"));
+        QDir(home.path()).mkpath(QStringLiteral("Documents"));
+    }
+
+    void TearDown() override {
+        for (QProcess* p : {&first, &second}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    void Start(QProcess& p, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUILLET_BIN), args);
+        ASSERT_TRUE(p.waitForStarted());
+    }
+
+    QString MakeFile(const QString& name) {
+        const QString path = home.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return path;
+    }
+
+    // Names of windows whose name contains Needle.
+    QStringList WindowNames(const QString& needle) {
+        QProcess search;
+        search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--name"), needle});
+        search.waitForFinished(5000);
+        QStringList names;
+        for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+            if (id.trimmed().isEmpty())
+                continue;
+            QProcess name;
+            name.start(xdotool, {QStringLiteral("getwindowname"), QString::fromLatin1(id)});
+            name.waitForFinished(5000);
+            names << QString::fromUtf8(name.readAllStandardOutput().trimmed());
+        }
+        return names;
+    }
+
+    bool WaitFor(const std::function<bool()>& condition, int ms = 20000) {
+        const QDeadlineTimer deadline(ms);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(50); // poll interval, not a wait for the condition
+        }
+        return true;
+    }
+
+    bool WindowShows(const QString& caption, const QString& needle) {
+        return WaitFor([&] { return WindowNames(needle).contains(caption); });
+    }
+
+    bool SocketReady() {
+        return WaitFor([&] { return !QDir(runtime.path()).entryList(QDir::System).isEmpty(); });
+    }
+
+    QString xdotool;
+    QTemporaryDir home, runtime;
+    QProcess first, second;
+};
+
+} // namespace
+
+TEST_F(Instances, SecondStartHandsItsPathToTheFirst) {
+    Start(first, {});
+    ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
+    ASSERT_TRUE(SocketReady());
+    const QString file = MakeFile(QStringLiteral("handed-over.xyz"));
+    Start(second, {file, MakeFile(QStringLiteral("ignored.xyz"))});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(
+        WindowShows(QStringLiteral("handed-over.xyzのプレビュー"), QStringLiteral("handed-over")));
+    EXPECT_TRUE(WindowNames(QStringLiteral("ignored")).isEmpty()) << "only the first argument";
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(Instances, SecondStartWithoutArgumentSaysAlreadyRunning) {
+    Start(first, {});
+    ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
+    Start(second, {QString()});
+    // The box and the main window share the title; the box is the second one.
+    ASSERT_TRUE(WaitFor([&] { return WindowNames(QStringLiteral("^Quillet$")).size() >= 2; }));
+    EXPECT_EQ(second.state(), QProcess::Running) << "the box waits for the user";
+    // Answer the box as a user would: focus it and press Return, until it goes.
+    const bool answered = WaitFor([&] {
+        QProcess search;
+        search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--all"),
+                               QStringLiteral("--pid"), QString::number(second.processId()),
+                               QStringLiteral("--name"), QStringLiteral("^Quillet$")});
+        search.waitForFinished(5000);
+        const QString box = QString::fromLatin1(search.readAllStandardOutput().split('\n').first());
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), box},
+              QStringList{QStringLiteral("key"), QStringLiteral("Return")}}) {
+            QProcess step;
+            step.start(xdotool, args);
+            step.waitForFinished(5000);
+        }
+        return second.waitForFinished(500);
+    });
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(Instances, AKilledFirstInstanceLeavesTheLockToTheNextStart) {
+    Start(first, {});
+    ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
+    ASSERT_TRUE(SocketReady());
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    const QString file = MakeFile(QStringLiteral("after-crash.xyz"));
+    Start(second, {file});
+    EXPECT_TRUE(
+        WindowShows(QStringLiteral("after-crash.xyzのプレビュー"), QStringLiteral("after-crash")));
+    EXPECT_EQ(second.state(), QProcess::Running) << "the new start is the first instance now";
+}
