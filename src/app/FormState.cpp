@@ -37,7 +37,7 @@ QJsonObject SlotJson(const TQuilletMainForm& f, int i) {
         {"ARichEditPreview", QJsonObject{{"visible", Shown(rich)},
                                          {"geometry", Geometry(rich)},
                                          {"plainText", rich->PlainText},
-                                         {"text", rich->toPlainText().left(MaxText)}}},
+                                         {"text", rich->Text(MaxText)}}},
         {"APanelPreview", QJsonObject{{"visible", Shown(web)},
                                       {"geometry", Geometry(web)},
                                       {"url", f.AWebBrowserPreview[i]->LocationURL().toString()}}},

@@ -8,6 +8,7 @@
 
 #include "app/VersionProbe.h"
 #include "platform/Controls.h"
+#include "platform/RichEdit.h"
 #include "platform/X11Windows.h"
 #include "preview/PreviewRows.h"
 
@@ -120,6 +121,9 @@ public:
     void CloseMediaPlayer();
     void ShowButtonCard(const QString& path, int slot);
     void SlotButtonClick(TButton* sender);
+
+    // Text, CSV, INI and rich text files.
+    void ShowTextPreview(const QString& path, int slot);
 
     // Information card in a quarter.
     void ShowInfoCard(const QString& path, int slot);

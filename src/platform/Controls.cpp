@@ -202,15 +202,6 @@ void TImage::paintEvent(QPaintEvent*) {
     painter.drawPixmap(PictureRect(), picture_);
 }
 
-TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
-    setReadOnly(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-}
-
-void TRichEdit::Clear() {
-    clear();
-}
-
 TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {}
 
 void TWebBrowser::Navigate(const QUrl& url) {

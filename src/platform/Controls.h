@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QUrl>
 
 namespace quillet {
@@ -102,15 +101,6 @@ private:
     bool stretch_ = false;
     bool proportional_ = false;
     bool autoSize_ = false;
-};
-
-// The text view of a slot. PlainText selects the plain-text mode.
-class TRichEdit : public QTextEdit {
-    Q_OBJECT
-public:
-    explicit TRichEdit(QWidget* parent = nullptr);
-    bool PlainText = true;
-    void Clear();
 };
 
 // The web view of a slot. Ready states: 0 uninitialised, 1 loading,

@@ -22,12 +22,14 @@ void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot)
             ShowQuarterCard(path, slot);
         }
         return;
+    case PreviewRow::Text:
+        ShowTextPreview(path, slot);
+        return;
     case PreviewRow::ZipFamily:
     case PreviewRow::Cab:
     case PreviewRow::Lzh:
     case PreviewRow::SevenZip:
     case PreviewRow::Picture:
-    case PreviewRow::Text:
     case PreviewRow::Web:
     case PreviewRow::Sound:
     case PreviewRow::Video:

@@ -21,12 +21,6 @@ constexpr int LabelGap = 5;
 // Longest wait for a web view to blank before the area is cleared anyway.
 constexpr int BlankTimeoutMs = 5000;
 
-void SetBackground(QWidget* w, QRgb colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, QColor(colour));
-    w->setPalette(p);
-}
-
 } // namespace
 
 void TQuilletMainForm::BuildSlots() {
@@ -39,7 +33,7 @@ void TQuilletMainForm::BuildSlots() {
 
         auto* rich = new TRichEdit(Panel1);
         rich->setFont(DesignFont(i == 0 ? 13 : 11));
-        SetBackground(rich, clInfoBk);
+        rich->SetBackgroundColour(clInfoBk);
         rich->hide();
 
         auto* webPanel = new TPanel(Panel1);

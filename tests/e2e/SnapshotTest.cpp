@@ -112,6 +112,24 @@ TEST_F(Program, SnapshotOfAFileShowsItsCard) {
     EXPECT_TRUE(r.state["ImgIcon"]["visible"].toBool());
 }
 
+TEST_F(Program, SnapshotOfAShiftJisText) {
+    const QString file = home.filePath(QStringLiteral("memo.TXT"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromHex("93fa967b8cea82cc83818382") + "\r\nline 2\r\n");
+    f.close();
+    const RunResult r = Snapshot({file});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const QJsonObject slot0 = r.state["slots"][0].toObject();
+    const QJsonObject edit = slot0["ARichEditPreview"].toObject();
+    EXPECT_TRUE(edit["visible"].toBool());
+    EXPECT_TRUE(edit["plainText"].toBool());
+    EXPECT_EQ(edit["geometry"].toArray(), (QJsonArray{0, 0, 378, 270}));
+    EXPECT_EQ(edit["text"].toString(), QStringLiteral("日本語のメモ\nline 2\n"));
+    EXPECT_FALSE(r.state["Label1"]["visible"].toBool());
+    EXPECT_EQ(r.state["SelectedItem"].toString(), file);
+}
+
 TEST_F(Program, SnapshotOfAWindowsShortcutFromTheField) {
     // A real shortcut made by Windows: its target does not exist here.
     const RunResult r = Snapshot({Fixture(QStringLiteral("lnk/ez_WinXP_Notepad.lnk"))});

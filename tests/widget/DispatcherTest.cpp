@@ -72,7 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SingleCase{"unknown_kind", "data.xyz", true, true},
                       SingleCase{"upper_case_lnk_not_resolved", "link.LNK", true, true},
                       SingleCase{"picture_upper_case", "Photo.JPG", true, true},
-                      SingleCase{"text", "Readme.TXT", true, true},
                       SingleCase{"archive", "a.zip", true, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -142,8 +141,13 @@ TEST_F(Dispatcher, UnreadableShortcutSaysCannotPreview) {
 }
 
 TEST_F(Dispatcher, MissingFileSaysCannotPreview) {
-    form->PreviewPath(Tmp(QStringLiteral("gone.txt")));
+    form->PreviewPath(Tmp(QStringLiteral("gone.xyz")));
     EXPECT_TRUE(ShowsCannotPreview());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("gone.xyzのプレビュー"));
+}
+
+TEST_F(Dispatcher, AMissingFileThatAPresentationMustReadRaises) {
+    EXPECT_THROW(form->PreviewPath(Tmp(QStringLiteral("gone.txt"))), std::runtime_error);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("gone.txtのプレビュー"));
 }
 

@@ -41,7 +41,7 @@ TEST_F(Slots, WholeAreaFollowsLaterResizes) {
 TEST_F(Slots, HideAllPreviewsHidesAndParksEverything) {
     for (int i = 0; i < 4; ++i) {
         form->AImgPreview[i]->show();
-        form->ARichEditPreview[i]->setPlainText(QStringLiteral("text"));
+        form->ARichEditPreview[i]->LoadPlainText(QStringLiteral("text"));
         form->ARichEditPreview[i]->show();
         form->APanelPreview[i]->show();
         form->APanelForDir[i]->show();
@@ -52,7 +52,7 @@ TEST_F(Slots, HideAllPreviewsHidesAndParksEverything) {
         EXPECT_TRUE(form->AImgPreview[i]->isHidden());
         EXPECT_FALSE(form->AImgPreview[i]->HasPicture());
         EXPECT_TRUE(form->ARichEditPreview[i]->isHidden());
-        EXPECT_TRUE(form->ARichEditPreview[i]->toPlainText().isEmpty());
+        EXPECT_TRUE(form->ARichEditPreview[i]->Text().isEmpty());
         EXPECT_TRUE(form->APanelPreview[i]->isHidden());
         EXPECT_EQ(form->APanelPreview[i]->x(), 378 + 5);
         EXPECT_EQ(form->AWebBrowserPreview[i]->LocationURL(), QUrl(QStringLiteral("about:blank")));

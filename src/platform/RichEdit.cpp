@@ -1,0 +1,97 @@
+#include "platform/RichEdit.h"
+
+#include "platform/LargeTextView.h"
+#include "text/CodePage.h"
+#include "text/RtfReader.h"
+
+#include <QStackedLayout>
+#include <QTextBlock>
+#include <QTextEdit>
+
+namespace quillet {
+
+namespace {
+
+void SetUpView(QAbstractScrollArea* view) {
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setFrameShape(QFrame::StyledPanel);
+}
+
+// The first Max characters of a document without converting all of it.
+QString Prefix(const QTextDocument* doc, qsizetype max) {
+    if (max < 0)
+        return doc->toPlainText();
+    QString out;
+    for (QTextBlock b = doc->begin(); b.isValid() && out.size() < max; b = b.next()) {
+        if (b != doc->begin())
+            out += u'\n';
+        out += b.text();
+    }
+    return out.left(max);
+}
+
+} // namespace
+
+TRichEdit::TRichEdit(QWidget* parent)
+    : QWidget(parent), plain_(new LargeTextView(this)), rich_(new QTextEdit(this)) {
+    auto* layout = new QStackedLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(plain_);
+    layout->addWidget(rich_);
+    rich_->setReadOnly(true);
+    rich_->setUndoRedoEnabled(false);
+    SetUpView(plain_);
+    SetUpView(rich_);
+    ShowView(plain_);
+}
+
+void TRichEdit::SetBackgroundColour(QRgb colour) {
+    // A style sheet of its own, so that the application's style cannot change it.
+    setStyleSheet(QStringLiteral("quillet--LargeTextView, QTextEdit { background-color: %1; }")
+                      .arg(QColor(colour).name()));
+}
+
+void TRichEdit::ShowView(QWidget* view) {
+    static_cast<QStackedLayout*>(layout())->setCurrentWidget(view);
+}
+
+void TRichEdit::Clear() {
+    plain_->Clear();
+    rich_->clear();
+    ShowView(plain_);
+}
+
+void TRichEdit::LoadPlainText(const QString& text) {
+    rich_->clear();
+    plain_->SetText(text);
+    ShowView(plain_);
+}
+
+void TRichEdit::LoadFromBytes(QByteArray bytes, int codePage) {
+    rich_->clear();
+    if (!PlainText && ReadRtf(bytes, *rich_->document())) {
+        plain_->Clear();
+        ShowView(rich_);
+        return;
+    }
+    rich_->clear();
+    // UTF-8 is shown from the file's own bytes, without a decoded copy.
+    if (codePage == CP_UTF8 || !IsKnownCodePage(codePage)) {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        plain_->SetUtf8(std::move(bytes));
+    } else {
+        plain_->SetText(DecodeTextToShow(bytes, codePage));
+    }
+    ShowView(plain_);
+}
+
+bool TRichEdit::ShowsRichText() const {
+    return static_cast<QStackedLayout*>(layout())->currentWidget() == rich_;
+}
+
+QString TRichEdit::Text(qsizetype max) const {
+    return ShowsRichText() ? Prefix(rich_->document(), max) : plain_->Text(max);
+}
+
+} // namespace quillet

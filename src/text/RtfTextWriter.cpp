@@ -1,0 +1,174 @@
+#include "text/RtfTextWriter.h"
+
+#include "text/CodePage.h"
+
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextDocument>
+
+namespace quillet {
+
+namespace {
+
+bool IsSingleByteCodePage(int codePage) {
+    return codePage == 874 || (codePage >= 1250 && codePage <= 1258);
+}
+
+bool IsAscii(QByteArrayView bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Lone surrogates (from \uN values that do not pair up) become U+FFFD, and
+// control characters other than the tab are dropped.
+void Sanitize(QString& text) {
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            text[out++] = c;
+            text[out++] = text[++i];
+        } else if (c.isSurrogate()) {
+            text[out++] = QChar(0xFFFD);
+        } else if (c.unicode() >= 0x20 || c == u'\t') {
+            text[out++] = c;
+        }
+    }
+    text.truncate(out);
+}
+
+} // namespace
+
+QString RtfTextDecoder::Decode(QByteArrayView bytes, int codePage) {
+    if (IsAscii(bytes))
+        return QString::fromLatin1(bytes);
+    const std::array<char16_t, 128>* high = HighHalf(codePage);
+    if (!high)
+        return DecodeCodePage(bytes, codePage);
+    QString out(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = b < 0x80 ? QChar(b) : QChar((*high)[b - 0x80]);
+    }
+    return out;
+}
+
+// The upper half of a single-byte code page; null for other code pages.
+const std::array<char16_t, 128>* RtfTextDecoder::HighHalf(int codePage) {
+    if (!IsSingleByteCodePage(codePage))
+        return nullptr;
+    auto found = highHalves.find(codePage);
+    if (found != highHalves.end())
+        return &found->second;
+    std::array<char16_t, 128> table;
+    for (int b = 0; b < 128; ++b) {
+        const char byte = static_cast<char>(b + 0x80);
+        const QString one = DecodeCodePage(QByteArrayView(&byte, 1), codePage);
+        table[b] = one.size() == 1 ? one[0].unicode() : u'\uFFFD';
+    }
+    return &highHalves.emplace(codePage, table).first->second;
+}
+
+RtfTextWriter::RtfTextWriter(QTextDocument& document, const RtfColorTable& colorTable)
+    : cursor(&document), colors(colorTable) {
+    // One edit block for the whole read: outside one, every insertion lays out
+    // its paragraph again, which is quadratic in the length of a paragraph.
+    cursor.beginEditBlock();
+}
+
+void RtfTextWriter::AppendBytes(QByteArrayView more, int codePage, const RtfCharProps& props) {
+    StartRun(props);
+    if (codePage != bytesCodePage)
+        DecodeBytes();
+    bytesCodePage = codePage;
+    bytes.append(more);
+}
+
+void RtfTextWriter::AppendText(QStringView more, const RtfCharProps& props) {
+    StartRun(props);
+    DecodeBytes();
+    text.append(more);
+}
+
+// A paragraph takes the alignment in effect at its end; the next one starts
+// with the same, so most paragraphs need no second block format change.
+void RtfTextWriter::EndParagraph(Qt::Alignment alignment) {
+    Flush();
+    pendingCells = 0; // a row's last cell needs no separator
+    SetAlignment(alignment);
+    QTextBlockFormat format;
+    format.setAlignment(alignment);
+    cursor.insertBlock(format);
+}
+
+void RtfTextWriter::Finish(Qt::Alignment alignment) {
+    Flush();
+    SetAlignment(alignment);
+    cursor.endEditBlock();
+}
+
+void RtfTextWriter::SetAlignment(Qt::Alignment alignment) {
+    if (blockAlignment == alignment)
+        return;
+    QTextBlockFormat format;
+    format.setAlignment(alignment);
+    cursor.setBlockFormat(format);
+    blockAlignment = alignment;
+}
+
+// Text of other formatting starts a new run; cell separators go in only before
+// more text of the same row.
+void RtfTextWriter::StartRun(const RtfCharProps& props) {
+    if (!(props == runProps)) {
+        Flush();
+        runProps = props;
+    }
+    if (pendingCells > 0) {
+        DecodeBytes();
+        text.append(QString(pendingCells, u'\t'));
+        pendingCells = 0;
+    }
+}
+
+void RtfTextWriter::DecodeBytes() {
+    if (bytes.isEmpty())
+        return;
+    text.append(decoder.Decode(bytes, bytesCodePage));
+    bytes.clear();
+}
+
+void RtfTextWriter::Flush() {
+    DecodeBytes();
+    if (text.isEmpty())
+        return;
+    Sanitize(text);
+    cursor.insertText(text, Format(runProps));
+    text.clear();
+}
+
+QTextCharFormat RtfTextWriter::Format(const RtfCharProps& props) const {
+    QTextCharFormat format;
+    format.setFontWeight(props.bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(props.italic);
+    format.setFontUnderline(props.underline);
+    format.setFontStrikeOut(props.strike);
+    format.setFontPointSize(props.halfPoints / 2.0);
+    if (props.position != RtfCharProps::Position::Normal)
+        format.setVerticalAlignment(props.position == RtfCharProps::Position::Super
+                                        ? QTextCharFormat::AlignSuperScript
+                                        : QTextCharFormat::AlignSubScript);
+    const auto colorAt = [this](int index) -> std::optional<QColor> {
+        return index >= 0 && size_t(index) < colors.size() ? colors[size_t(index)] : std::nullopt;
+    };
+    if (const auto color = colorAt(props.foreground))
+        format.setForeground(*color);
+    // Background 0 is "none" even when the table's first entry has a colour.
+    if (const auto color = colorAt(props.background); color && props.background > 0)
+        format.setBackground(*color);
+    return format;
+}
+
+} // namespace quillet

@@ -1,0 +1,164 @@
+// Text files in every encoding, rich text, and the slot rules of the text preview.
+
+#include "support/FormFixture.h"
+
+#include <QFile>
+#include <iconv.h>
+
+using namespace quillet;
+
+namespace {
+
+const QString Japanese = QStringLiteral("日本語のテキスト、カタカナとｶﾀｶﾅ。\n二行目です。");
+
+// Text as another program would have stored it in Encoding.
+QByteArray Encode(const QString& text, const char* encoding) {
+    QByteArray in = text.toUtf8();
+    iconv_t cd = iconv_open(encoding, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    QByteArray out(in.size() * 4 + 16, '\0');
+    char* src = in.data();
+    size_t srcLeft = size_t(in.size());
+    char* dst = out.data();
+    size_t dstLeft = size_t(out.size());
+    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    iconv_close(cd);
+    out.truncate(out.size() - qsizetype(dstLeft));
+    return out;
+}
+
+struct EncodedCase {
+    const char* label;
+    const char* iconvName;
+    QByteArray bom;
+};
+
+const EncodedCase Encodings[] = {
+    {"shift_jis", "CP932", {}},
+    {"euc_jp", "EUC-JP", {}},
+    {"iso_2022_jp", "ISO-2022-JP-3", {}},
+    {"utf8", "UTF-8", {}},
+    {"utf8_bom", "UTF-8", "\xEF\xBB\xBF"},
+    {"utf16le_bom", "UTF-16LE", "\xFF\xFE"},
+    {"utf16be_bom", "UTF-16BE", "\xFE\xFF"},
+    {"utf32le_bom", "UTF-32LE", QByteArray("\xFF\xFE\x00\x00", 4)},
+    {"utf32be_bom", "UTF-32BE", QByteArray("\x00\x00\xFE\xFF", 4)},
+};
+
+class TextPreview : public FormFixture {
+protected:
+    TRichEdit* Edit(int i = 0) const { return form->ARichEditPreview[i]; }
+};
+
+} // namespace
+
+TEST_F(TextPreview, EveryEncodingShowsTheSameTextWithoutItsMark) {
+    for (const EncodedCase& c : Encodings) {
+        const QByteArray bytes = c.bom + Encode(Japanese, c.iconvName);
+        ASSERT_FALSE(bytes.isEmpty()) << c.label;
+        const QString file = MakeFile(QStringLiteral("t.txt"), bytes);
+        form->PreviewPath(file);
+        EXPECT_EQ(Edit()->Text(), Japanese) << c.label;
+        EXPECT_FALSE(Edit()->isHidden()) << c.label;
+        EXPECT_FALSE(Edit()->ShowsRichText()) << c.label;
+        EXPECT_TRUE(Edit()->PlainText) << c.label;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(TextPreview, Utf7IsRecognisedByItsShiftSequences) {
+    const QString file =
+        MakeFile(QStringLiteral("u7.txt"), Encode(QStringLiteral("Hi 日本"), "UTF-7"));
+    form->PreviewPath(file);
+    EXPECT_EQ(Edit()->Text(), QStringLiteral("Hi 日本"));
+}
+
+TEST_F(TextPreview, SinglePreviewBecomesTheCurrentItem) {
+    const QString file = MakeFile(QStringLiteral("README.TXT"), "hello");
+    form->MenuRun->setEnabled(false);
+    form->PreviewPath(file);
+    EXPECT_EQ(Edit()->Text(), QStringLiteral("hello"));
+    EXPECT_EQ(Edit()->geometry(), form->Panel1->rect());
+    EXPECT_EQ(form->SelectedItem, file);
+    EXPECT_TRUE(form->MenuRun->isEnabled());
+    EXPECT_EQ(Edit()->toolTip(), QStringLiteral("README.TXT"));
+    EXPECT_TRUE(form->Label1->isHidden());
+}
+
+TEST_F(TextPreview, EmptyFileShowsAnEmptyView) {
+    form->PreviewPath(MakeFile(QStringLiteral("empty.csv"), QByteArray()));
+    EXPECT_FALSE(Edit()->isHidden());
+    EXPECT_TRUE(Edit()->Text().isEmpty());
+}
+
+TEST_F(TextPreview, OnlyTheFirst1024BytesChooseTheEncoding) {
+    const QByteArray bytes = QByteArray(1100, 'a') + Encode(QStringLiteral("日本"), "CP932");
+    form->PreviewPath(MakeFile(QStringLiteral("late.txt"), bytes));
+    const QString text = Edit()->Text();
+    EXPECT_TRUE(text.startsWith(QString(1100, u'a')));
+    EXPECT_FALSE(text.contains(QStringLiteral("日本"))) << "read as UTF-8";
+    EXPECT_TRUE(text.contains(QChar(0xFFFD)));
+}
+
+TEST_F(TextPreview, BinaryGarbageShowsAsReplacementCharacters) {
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += char((i * 73 + 11) & 0xFF);
+    form->PreviewPath(MakeFile(QStringLiteral("garbage.txt"), garbage));
+    EXPECT_FALSE(Edit()->isHidden());
+    EXPECT_FALSE(Edit()->Text().isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(TextPreview, RichTextWithJapanese) {
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Gothic;}}"
+                           "\\f0\\b \\'93\\'fa\\'96\\'7b\\b0 \\u35486?\\par second}";
+    form->PreviewPath(MakeFile(QStringLiteral("Doc.Rtf"), rtf));
+    EXPECT_TRUE(Edit()->ShowsRichText());
+    EXPECT_FALSE(Edit()->PlainText);
+    EXPECT_EQ(Edit()->Text(), QStringLiteral("日本語\nsecond"));
+}
+
+TEST_F(TextPreview, MarkupInATextFileIsText) {
+    const QByteArray rtf = "{\\rtf1\\ansi hello\\par}";
+    form->PreviewPath(MakeFile(QStringLiteral("markup.txt"), rtf));
+    EXPECT_FALSE(Edit()->ShowsRichText());
+    EXPECT_EQ(Edit()->Text(), QString::fromLatin1(rtf));
+}
+
+TEST_F(TextPreview, RichTextFileWithoutRichTextIsShownAsText) {
+    form->PreviewPath(MakeFile(QStringLiteral("plain.rtf"), Encode(Japanese, "CP932")));
+    EXPECT_FALSE(Edit()->ShowsRichText());
+    EXPECT_EQ(Edit()->Text(), Japanese);
+}
+
+TEST_F(TextPreview, LaterQuartersNeitherClearNorChangeTheCurrentItem) {
+    const QString card = MakeFile(QStringLiteral("card.xyz"));
+    const QString text = MakeFile(QStringLiteral("q.ini"), "[a]\nb=1\n");
+    form->ShowFilePreview(card, 0, true);
+    form->SelectedItem = QStringLiteral("/the/folder");
+    form->MenuRun->setEnabled(false);
+    form->ShowFilePreview(text, 2, true);
+    EXPECT_TRUE(ShowsQuarterCard(*form, 0, QStringLiteral("card.xyz")));
+    EXPECT_FALSE(Edit(2)->isHidden());
+    EXPECT_EQ(Edit(2)->geometry(), QRect(0, 135, 189, 135));
+    EXPECT_EQ(Edit(2)->Text(), QStringLiteral("[a]\nb=1\n"));
+    EXPECT_EQ(form->SelectedItem, QStringLiteral("/the/folder"));
+    EXPECT_FALSE(form->MenuRun->isEnabled());
+
+    form->ShowFilePreview(text, 0, true);
+    EXPECT_TRUE(form->APanelForDir[0]->isHidden()) << "quarter 0 clears";
+    EXPECT_TRUE(Edit(2)->isHidden());
+    EXPECT_EQ(form->SelectedItem, QStringLiteral("/the/folder"));
+}
+
+TEST_F(TextPreview, AFileThatVanishedRaisesAndLeavesTheAreaCleared) {
+    const QString shown = MakeFile(QStringLiteral("shown.txt"), "x");
+    form->PreviewPath(shown);
+    ASSERT_FALSE(Edit()->isHidden());
+    EXPECT_THROW(form->ShowTextPreview(Tmp(QStringLiteral("gone.txt")), -1), std::runtime_error);
+    EXPECT_TRUE(Edit()->isHidden());
+    EXPECT_TRUE(form->Label1->isHidden());
+}
