@@ -20,7 +20,6 @@ namespace quillet {
 namespace {
 
 constexpr int ReceiverId = 1000;
-constexpr int FileListHeight = 100;
 
 const QString KeyHint = QStringLiteral(
     "デスクトップ上のアイコン/"
@@ -179,16 +178,6 @@ void TQuilletMainForm::EditReceveChange() {
     const QString text = EditReceve->text();
     if (!text.isEmpty())
         PreviewPath(text);
-}
-
-void TQuilletMainForm::FormResize() {
-    if (IsStart)
-        Panel1->resize(Panel1->width(), ClientHeight() - FileListHeight);
-}
-
-void TQuilletMainForm::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    FormResize();
 }
 
 bool TQuilletMainForm::IsPreviewSettled() const {

@@ -122,6 +122,10 @@ public:
     void ShowButtonCard(const QString& path, int slot);
     void SlotButtonClick(TButton* sender);
 
+    // Pictures.
+    void ShowPicturePreview(const QString& path, int slot);
+    void LoadPicture(int slot, const QString& path);
+
     // Text, CSV, INI and rich text files.
     void ShowTextPreview(const QString& path, int slot);
 
@@ -137,6 +141,10 @@ public:
     bool IsPreviewSettled() const;
 
     void FormResize();
+
+signals:
+    // A resize event has placed the previews for the window's new size.
+    void LaidOut();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,8 +1,10 @@
 #include "platform/Controls.h"
 
+#include <QMovie>
 #include <QPainter>
 #include <QVariant>
 #include <stdexcept>
+#include <utility>
 
 namespace quillet {
 
@@ -157,14 +159,28 @@ void TLabel::ApplyAutoSize() {
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {}
 
+TImage::~TImage() {
+    delete movie_;
+}
+
 void TImage::SetPicture(const QPixmap& picture) {
+    delete std::exchange(movie_, nullptr);
     picture_ = picture;
     if (autoSize_ && !picture_.isNull())
         resize(picture_.deviceIndependentSize().toSize());
     update();
 }
 
+void TImage::SetMovie(QMovie* movie) {
+    delete std::exchange(movie_, movie);
+    picture_ = QPixmap();
+    connect(movie_, &QMovie::frameChanged, this, [this] { update(); });
+    movie_->start();
+    update();
+}
+
 void TImage::ClearPicture() {
+    delete std::exchange(movie_, nullptr);
     picture_ = QPixmap();
     file_.clear();
     update();
@@ -185,8 +201,14 @@ void TImage::SetAutoSize(bool on) {
     SetPicture(picture_);
 }
 
+QSize TImage::PictureSize() const {
+    if (movie_)
+        return movie_->currentPixmap().size();
+    return picture_.deviceIndependentSize().toSize();
+}
+
 QRect TImage::PictureRect() const {
-    const QSize own = picture_.deviceIndependentSize().toSize();
+    const QSize own = PictureSize();
     if (!stretch_)
         return QRect(QPoint(0, 0), own);
     if (!proportional_)
@@ -195,11 +217,12 @@ QRect TImage::PictureRect() const {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
-    if (picture_.isNull())
+    const QPixmap shown = movie_ ? movie_->currentPixmap() : picture_;
+    if (shown.isNull())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(PictureRect(), picture_);
+    painter.drawPixmap(PictureRect(), shown);
 }
 
 TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {}

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+class QMovie;
+
 namespace quillet {
 
 enum class TAlign { None, Top, Bottom, Client };
@@ -81,10 +83,14 @@ class TImage : public QWidget {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent = nullptr);
+    ~TImage() override;
     void SetPicture(const QPixmap& picture);
+    // Plays an animation with the delays stored in it; the control owns it.
+    void SetMovie(QMovie* movie);
     void ClearPicture();
     const QPixmap& Picture() const { return picture_; }
-    bool HasPicture() const { return !picture_.isNull(); }
+    QMovie* Movie() const { return movie_; }
+    bool HasPicture() const { return !picture_.isNull() || movie_; }
     void SetStretch(bool on);
     void SetProportional(bool on);
     void SetAutoSize(bool on);
@@ -96,7 +102,9 @@ protected:
 
 private:
     QRect PictureRect() const;
+    QSize PictureSize() const;
     QPixmap picture_;
+    QMovie* movie_ = nullptr;
     QString file_;
     bool stretch_ = false;
     bool proportional_ = false;

@@ -22,6 +22,9 @@ void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot)
             ShowQuarterCard(path, slot);
         }
         return;
+    case PreviewRow::Picture:
+        ShowPicturePreview(path, slot);
+        return;
     case PreviewRow::Text:
         ShowTextPreview(path, slot);
         return;
@@ -29,7 +32,6 @@ void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot)
     case PreviewRow::Cab:
     case PreviewRow::Lzh:
     case PreviewRow::SevenZip:
-    case PreviewRow::Picture:
     case PreviewRow::Web:
     case PreviewRow::Sound:
     case PreviewRow::Video:

@@ -71,7 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SingleCase{"thumbs_db", "Thumbs.db", true, false},
                       SingleCase{"unknown_kind", "data.xyz", true, true},
                       SingleCase{"upper_case_lnk_not_resolved", "link.LNK", true, true},
-                      SingleCase{"picture_upper_case", "Photo.JPG", true, true},
                       SingleCase{"archive", "a.zip", true, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
