@@ -2,6 +2,8 @@
 // process's peak memory. One case per process so that the peak belongs to it:
 //   quillet_bench_large_text CASE [RUNS]     CASE: utf8ja10m log100m oneline2m
 
+#include "BenchSupport.h"
+
 #include "platform/LargeTextView.h"
 
 #include <QApplication>
@@ -15,15 +17,6 @@ using namespace quillet;
 
 namespace {
 
-QByteArray Repeat(const QByteArray& unit, qsizetype size) {
-    QByteArray out;
-    out.reserve(size + unit.size());
-    while (out.size() < size)
-        out += unit;
-    out.truncate(size);
-    return out;
-}
-
 QByteArray Generate(const QByteArray& which) {
     if (which == "utf8ja10m")
         return Repeat("日本語の文章と English words が混ざった行です。番号 12345\n", 10 << 20);
@@ -32,12 +25,6 @@ QByteArray Generate(const QByteArray& which) {
     if (which == "oneline2m")
         return Repeat("lorem ipsum dolor sit amet ", 2 << 20);
     return {};
-}
-
-long PeakRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // peak memory. One case per process:
 //   quillet_bench_picture CASE [RUNS]   CASE: jpeg24mp png50mb gif500 quarters12mp
 
+#include "BenchSupport.h"
+
 #include "app/Application.h"
 #include "app/Unit1.h"
 #include "platform/MessageBox.h"
@@ -77,12 +79,6 @@ QByteArray Animation(int frames, int w, int h) {
     }
     gif += char(0x3B);
     return gif;
-}
-
-long PeakRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 QStringList Prepare(const QString& which, const QTemporaryDir& dir) {

@@ -2,6 +2,8 @@
 // for big text files. One case per process so that the peak belongs to it:
 //   quillet_bench_text CASE [RUNS]     CASE: sjis1m sjis10m log100m oneline2m rtf1m
 
+#include "BenchSupport.h"
+
 #include "app/Application.h"
 #include "app/Unit1.h"
 #include "platform/MessageBox.h"
@@ -34,15 +36,6 @@ QByteArray ToShiftJis(const QString& text) {
     return out;
 }
 
-QByteArray Repeat(const QByteArray& unit, qsizetype size) {
-    QByteArray out;
-    out.reserve(size + unit.size());
-    while (out.size() < size)
-        out += unit;
-    out.truncate(size);
-    return out;
-}
-
 QByteArray Generate(const QString& which) {
     const QString line =
         QStringLiteral("日本語の文章と English words が混ざった行です。番号 12345\r\n");
@@ -62,12 +55,6 @@ QByteArray Generate(const QString& which) {
                Repeat(para, 1 << 20) + "}";
     }
     return {};
-}
-
-long PeakRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Two real processes on one display: the hand-off, the "already running" box,
 // and a crashed first instance.
 
+#include "Windows.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -57,21 +59,7 @@ protected:
     }
 
     // Names of windows whose name contains Needle.
-    QStringList WindowNames(const QString& needle) {
-        QProcess search;
-        search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--name"), needle});
-        search.waitForFinished(5000);
-        QStringList names;
-        for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
-            if (id.trimmed().isEmpty())
-                continue;
-            QProcess name;
-            name.start(xdotool, {QStringLiteral("getwindowname"), QString::fromLatin1(id)});
-            name.waitForFinished(5000);
-            names << QString::fromUtf8(name.readAllStandardOutput().trimmed());
-        }
-        return names;
-    }
+    QStringList WindowNames(const QString& needle) { return ::WindowNames(xdotool, needle); }
 
     bool WaitFor(const std::function<bool()>& condition, int ms = 20000) {
         const QDeadlineTimer deadline(ms);

@@ -1,5 +1,7 @@
 // The real program: snapshot mode's files and exit codes, and a real window.
 
+#include "Windows.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -166,23 +168,6 @@ TEST_F(Program, BadArgumentsGiveUsage) {
         EXPECT_EQ(p.exitCode(), 2);
         EXPECT_TRUE(p.readAllStandardError().contains("usage: quillet"));
     }
-}
-
-// Names of the top-level windows whose name contains Needle (ASCII).
-QStringList WindowNames(const QString& xdotool, const QString& needle) {
-    QProcess search;
-    search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--name"), needle});
-    search.waitForFinished(5000);
-    QStringList names;
-    for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
-        if (id.trimmed().isEmpty())
-            continue;
-        QProcess name;
-        name.start(xdotool, {QStringLiteral("getwindowname"), QString::fromLatin1(id.trimmed())});
-        name.waitForFinished(5000);
-        names << QString::fromUtf8(name.readAllStandardOutput().trimmed());
-    }
-    return names;
 }
 
 TEST_F(Program, RealWindowPreviewsItsArgument) {

@@ -1,0 +1,23 @@
+#pragma once
+// The end-to-end tests look at real windows on the X display through xdotool.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Names of the windows whose name matches the pattern Needle.
+inline QStringList WindowNames(const QString& xdotool, const QString& needle) {
+    QProcess search;
+    search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--name"), needle});
+    search.waitForFinished(5000);
+    QStringList names;
+    for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        QProcess name;
+        name.start(xdotool, {QStringLiteral("getwindowname"), QString::fromLatin1(id.trimmed())});
+        name.waitForFinished(5000);
+        names << QString::fromUtf8(name.readAllStandardOutput().trimmed());
+    }
+    return names;
+}
