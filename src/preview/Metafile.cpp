@@ -353,18 +353,18 @@ bool Canvas::mappable() const {
 }
 
 QPen Canvas::devicePen() const {
-    const PenSpec& spec = state.pen;
-    if (spec.null)
+    const PenSpec& penSpec = state.pen;
+    if (penSpec.null)
         return Qt::NoPen;
-    QPen pen(spec.color);
-    pen.setStyle(spec.style);
-    pen.setCapStyle(spec.cap);
-    pen.setJoinStyle(spec.join);
-    if (spec.width * LinearScale(toTarget) < 1.0) {
+    QPen pen(penSpec.color);
+    pen.setStyle(penSpec.style);
+    pen.setCapStyle(penSpec.cap);
+    pen.setJoinStyle(penSpec.join);
+    if (penSpec.width * LinearScale(toTarget) < 1.0) {
         pen.setCosmetic(true);
         pen.setWidthF(1.0);
     } else {
-        pen.setWidthF(spec.width);
+        pen.setWidthF(penSpec.width);
     }
     return pen;
 }
