@@ -39,6 +39,32 @@ void StoreKey(DesktopEntry& entry, const QString& key, const QString& value) {
         *field = UnescapeDesktopValue(value);
 }
 
+// Calls Visit(key, raw value) for each key of the [Desktop Entry] group, in file
+// order, until Visit returns false. False when the text has no such group.
+template <typename Visit> bool ForEachMainKey(const QByteArray& data, Visit visit) {
+    QString text = QString::fromUtf8(data);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    bool found = false;
+    bool inMain = false;
+    for (QString line : text.split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
+            continue;
+        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+            inMain = trimmed.mid(1, trimmed.size() - 2) == MainGroup;
+            found = found || inMain;
+            continue;
+        }
+        const auto kv = inMain ? SplitKeyValue(line) : std::nullopt;
+        if (kv && !visit(kv->first, kv->second))
+            break;
+    }
+    return found;
+}
+
 void AppendKey(QString& text, const char* key, const QString& value) {
     if (!value.isEmpty())
         text += QLatin1String(key) + u'=' + EscapeDesktopValue(value) + u'\n';
@@ -178,26 +204,11 @@ QString UnescapeDesktopValue(const QString& value) {
 }
 
 std::optional<DesktopEntry> ParseDesktopEntry(const QByteArray& data) {
-    QString text = QString::fromUtf8(data);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
     DesktopEntry entry;
-    bool found = false;
-    bool inMain = false;
-    for (QString line : text.split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
-            continue;
-        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
-            inMain = trimmed.mid(1, trimmed.size() - 2) == MainGroup;
-            found = found || inMain;
-            continue;
-        }
-        if (const auto kv = inMain ? SplitKeyValue(line) : std::nullopt)
-            StoreKey(entry, kv->first, kv->second);
-    }
+    const bool found = ForEachMainKey(data, [&](const QString& key, const QString& value) {
+        StoreKey(entry, key, value);
+        return true;
+    });
     if (!found)
         return std::nullopt;
     return entry;
@@ -290,25 +301,14 @@ std::optional<QStringList> ExpandExecLine(const QString& exec, const ExecFields&
 }
 
 QString DesktopEntryValue(const QByteArray& data, const QString& key) {
-    QString text = QString::fromUtf8(data);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    bool inMain = false;
-    for (QString line : text.split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
-            continue;
-        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
-            inMain = trimmed.mid(1, trimmed.size() - 2) == MainGroup;
-            continue;
-        }
-        const auto kv = inMain ? SplitKeyValue(line) : std::nullopt;
-        if (kv && kv->first == key)
-            return UnescapeDesktopValue(kv->second);
-    }
-    return {};
+    QString result;
+    ForEachMainKey(data, [&](const QString& k, const QString& value) {
+        if (k != key)
+            return true;
+        result = UnescapeDesktopValue(value);
+        return false;
+    });
+    return result;
 }
 
 QString DesktopEntryTarget(const DesktopEntry& entry) {

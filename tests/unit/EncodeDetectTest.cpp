@@ -2,10 +2,11 @@
 
 #include "text/CodePage.h"
 
+#include "support/Encode.h"
 #include <QBuffer>
 #include <QFile>
+
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,30 +24,6 @@ QByteArray ReadFixture(const char* name) {
     QFile file(QStringLiteral(QUILLET_FIXTURES "/encodings/") + QString::fromUtf8(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
-}
-
-struct IconvCloser {
-    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-
-// Encodes text with the C library's converter, the inverse of DecodeCodePage.
-QByteArray Encode(const QString& text, const char* to) {
-    iconv_t raw = iconv_open(to, "UTF-8");
-    if (raw == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "no converter for " << to;
-        return {};
-    }
-    const std::unique_ptr<void, IconvCloser> cd(raw);
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 4 + 16, '\0');
-    char* src = in.data();
-    size_t srcLeft = static_cast<size_t>(in.size());
-    char* dst = out.data();
-    size_t dstLeft = static_cast<size_t>(out.size());
-    EXPECT_NE(iconv(raw, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1)) << to;
-    iconv(raw, nullptr, nullptr, &dst, &dstLeft); // back to the initial shift state
-    out.truncate(dst - out.data());
-    return out;
 }
 
 const auto ByLabel = [](const auto& info) { return std::string(info.param.label); };

@@ -1,33 +1,15 @@
 // Text files in every encoding, rich text, and the slot rules of the text preview.
 
+#include "support/Encode.h"
 #include "support/FormFixture.h"
 
 #include <QFile>
-#include <iconv.h>
 
 using namespace quillet;
 
 namespace {
 
 const QString Japanese = QStringLiteral("日本語のテキスト、カタカナとｶﾀｶﾅ。\n二行目です。");
-
-// Text as another program would have stored it in Encoding.
-QByteArray Encode(const QString& text, const char* encoding) {
-    QByteArray in = text.toUtf8();
-    iconv_t cd = iconv_open(encoding, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return {};
-    QByteArray out(in.size() * 4 + 16, '\0');
-    char* src = in.data();
-    size_t srcLeft = size_t(in.size());
-    char* dst = out.data();
-    size_t dstLeft = size_t(out.size());
-    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-    iconv_close(cd);
-    out.truncate(out.size() - qsizetype(dstLeft));
-    return out;
-}
 
 struct EncodedCase {
     const char* label;
