@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
 #include "shell/Shortcuts.h"
+#include "shell/UsageHint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,18 +21,6 @@ namespace quillet {
 namespace {
 
 constexpr int ReceiverId = 1000;
-
-const QString KeyHint = QStringLiteral(
-    "デスクトップ上のアイコン/"
-    "エクスプローラのファイルをクリックしてから[Space]キーを押せばプレビューが表示されます。");
-const QString ShortcutAdvice =
-    QStringLiteral("メニューの[設定]-[本アプリのショートカットをデスクトップに作る]"
-                   "をクリックすればショートカットを作成できます。");
-const QString DropHint =
-    QStringLiteral(
-        "デスクトップ上の本アプリのショートカットへ、アイコンをドラッグ&&ドロップしても") +
-    QStringLiteral("プレビューが表示されます。");
-const QString CrLf2 = QStringLiteral("\r\n\r\n");
 
 } // namespace
 
@@ -135,12 +124,8 @@ void TQuilletMainForm::FindShortcutStates() {
 }
 
 void TQuilletMainForm::BuildUsageHint() {
-    QString hint = MenuNoPreviewByKey->isChecked() ? QString() : KeyHint;
-    if (MenuCreateShortcut->isEnabled())
-        hint = ShortcutAdvice + CrLf2 + hint;
-    else
-        hint += CrLf2 + DropHint;
-    Label1->SetCaption(hint);
+    Label1->SetCaption(
+        StartupUsageHint(MenuNoPreviewByKey->isChecked(), MenuCreateShortcut->isEnabled()));
 }
 
 void TQuilletMainForm::FormShow() {

@@ -48,6 +48,20 @@ void TQuilletMainForm::BuildMenu() {
     MenuRun->setObjectName(QStringLiteral("MenuRun"));
     MenuShowHelp->setObjectName(QStringLiteral("MenuShowHelp"));
     MenuVersion->setObjectName(QStringLiteral("MenuVersion"));
+    ConnectMenu();
+}
+
+void TQuilletMainForm::ConnectMenu() {
+    connect(MenuStartup, &QAction::triggered, this, &TQuilletMainForm::MenuStartupClick);
+    connect(MenuCreateShortcut, &QAction::triggered, this,
+            &TQuilletMainForm::MenuCreateShortcutClick);
+    // The action ticks itself before it reports the click; the handler decides.
+    connect(MenuNoPreviewByKey, &QAction::triggered, this, [this](bool checked) {
+        MenuNoPreviewByKey->setChecked(!checked);
+        MenuNoPreviewByKeyClick();
+    });
+    connect(MenuRun, &QAction::triggered, this, &TQuilletMainForm::MenuRunClick);
+    connect(MenuShowHelp, &QAction::triggered, this, &TQuilletMainForm::MenuShowHelpClick);
     connect(MenuVersion, &QAction::triggered, this, &TQuilletMainForm::MenuVersionClick);
 }
 
@@ -99,16 +113,21 @@ void TQuilletMainForm::BuildDesignedControls() {
     SetFontColour(PanelFileNameList, clPurple);
     SetAlign(PanelFileNameList, TAlign::Bottom);
 
-    MemoFileNameList = new QPlainTextEdit(PanelFileNameList);
+    MemoFileNameList = new TMemo(PanelFileNameList);
     MemoFileNameList->setObjectName(QStringLiteral("MemoFileNameList"));
     MemoFileNameList->setFont(DesignFont(11));
     MemoFileNameList->setReadOnly(true);
+    // Read-only, yet the caret moves with the keys, so [Space] works on any line.
+    MemoFileNameList->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                              Qt::TextSelectableByKeyboard);
     MemoFileNameList->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoFileNameList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoFileNameList->setToolTip(QStringLiteral("ファイル名をダブルクリックするか、クリックして["
                                                 "Space]キーを押せばプレビューを表示します。"));
     MemoFileNameList->resize(DesignClientWidth, MemoHeight);
     SetAlign(MemoFileNameList, TAlign::Bottom);
+    connect(MemoFileNameList, &TMemo::DblClick, this, &TQuilletMainForm::MemoFileNameListDblClick);
+    connect(MemoFileNameList, &TMemo::KeyDown, this, &TQuilletMainForm::MemoFileNameListKeyDown);
 
     SetClientSize(DesignClientWidth, DesignClientHeight);
 }

@@ -4,7 +4,6 @@
 
 #include "platform/MessageBox.h"
 #include "platform/PrivateProfile.h"
-#include "shell/Unit2.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -80,11 +79,6 @@ void TQuilletMainForm::ActivateMainWindow() {
     const int y =
         PixelOfNormalised(NormalisedCoordinate(frame.top() + 10, screen.height), screen.height);
     ClickAt(x, y);
-}
-
-void TQuilletMainForm::MenuVersionClick() {
-    if (VersionForm)
-        VersionForm->exec();
 }
 
 } // namespace quillet

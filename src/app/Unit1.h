@@ -8,14 +8,15 @@
 
 #include "app/VersionProbe.h"
 #include "platform/Controls.h"
+#include "platform/Memo.h"
 #include "platform/RichEdit.h"
 #include "platform/X11Windows.h"
+#include "preview/FolderList.h"
 #include "preview/PreviewRows.h"
 
 class QAction;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 
 namespace quillet {
 
@@ -34,7 +35,7 @@ public:
     TImage* ImgIcon = nullptr;
     QLineEdit* EditReceve = nullptr;
     TPanel* PanelFileNameList = nullptr;
-    QPlainTextEdit* MemoFileNameList = nullptr;
+    TMemo* MemoFileNameList = nullptr;
     QMenu* MenuSet = nullptr;
     QAction* MenuStartup = nullptr;
     QAction* MenuCreateShortcut = nullptr;
@@ -129,6 +130,17 @@ public:
     // Text, CSV, INI and rich text files.
     void ShowTextPreview(const QString& path, int slot);
 
+    // The file list below the preview area.
+    void MemoFileNameListDblClick();
+    void MemoFileNameListKeyDown(int key, Qt::KeyboardModifiers shift);
+
+    // Menu commands.
+    void MenuStartupClick();
+    void MenuCreateShortcutClick();
+    void MenuNoPreviewByKeyClick();
+    void MenuRunClick();
+    void MenuShowHelpClick();
+
     // Information card in a quarter.
     void ShowInfoCard(const QString& path, int slot);
 
@@ -154,6 +166,7 @@ protected:
 private:
     void BuildDesignedControls();
     void BuildMenu();
+    void ConnectMenu();
     void WarnAboutMissingPlayers();
     void LoadSettings();
     void FindShortcutStates();
@@ -162,6 +175,12 @@ private:
     void ShowQuarterCard(const QString& path, int slot);
     void PresentRow(PreviewRow row, const QString& path, int slot);
     void ShowFolderPreview(const QString& folder);
+    void ShowOneFolderFile(const QString& file);
+    void ShowFolderQuarters(const std::vector<FolderFile>& files);
+    void ShowShortcutInQuarter(const QString& shortcut, int slot);
+    void PreviewFolderMember(const QString& name);
+    void PreviewShortcutMember(const QString& shortcut);
+    void UpdateUsageHint(bool adviseShortcut);
     void ShowWebDocumentInSlot(int slot);
     void PlayMedia(const QString& path, int slot);
     void ClearingStep();

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace quillet {
 
 InvalidPathError::InvalidPathError(const QString& path)
@@ -13,16 +15,24 @@ bool IsInvalidPathChar(QChar c) {
     return u < 32 || u == u'"' || u == u'<' || u == u'>' || u == u'|';
 }
 
+bool HasInvalidPathChar(const QString& path) {
+    return std::any_of(path.begin(), path.end(), IsInvalidPathChar);
+}
+
 namespace {
 
 void CheckPathChars(const QString& path) {
-    for (QChar c : path) {
-        if (IsInvalidPathChar(c))
-            throw InvalidPathError(path);
-    }
+    if (HasInvalidPathChar(path))
+        throw InvalidPathError(path);
 }
 
 } // namespace
+
+QString FileExtOf(const QString& path) {
+    const QString name = path.mid(path.lastIndexOf(PathDelim) + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
 
 QString ExtractFileName(const QString& path) {
     CheckPathChars(path);
@@ -30,9 +40,8 @@ QString ExtractFileName(const QString& path) {
 }
 
 QString ExtractFileExt(const QString& path) {
-    const QString name = ExtractFileName(path);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot);
+    CheckPathChars(path);
+    return FileExtOf(path);
 }
 
 QString ExtractFilePath(const QString& path) {

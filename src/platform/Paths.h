@@ -19,6 +19,13 @@ public:
 // True for code points 0 to 31, '"', '<', '>' and '|'. The wildcards are allowed.
 bool IsInvalidPathChar(QChar c);
 
+// True when Path holds a character not allowed in paths.
+bool HasInvalidPathChar(const QString& path);
+
+// The extension of the last component as ExtractFileExt gives it, for any text:
+// it never throws.
+QString FileExtOf(const QString& path);
+
 // The last component of Path: what follows the last delimiter. Throws
 // InvalidPathError when Path holds a character not allowed in paths.
 QString ExtractFileName(const QString& path);

@@ -7,7 +7,6 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
-#include <QPlainTextEdit>
 
 namespace quillet {
 
@@ -43,17 +42,6 @@ void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot)
         ShowSingleCard(path);
     else
         ShowQuarterCard(path, slot);
-}
-
-void TQuilletMainForm::ShowFolderPreview(const QString& folder) {
-    SelectedItem = folder;
-    MemoFileNameList->clear();
-    PanelFileNameList->SetCaption(QStringLiteral("格納されているファイル:"));
-    if (!IsMediaPlayerShowing)
-        CloseMediaPlayer();
-    ShowCannotPreview(QString());
-    SelectedItem = folder;
-    MenuRun->setEnabled(true);
 }
 
 void TQuilletMainForm::ShowWebDocumentInSlot(int slot) {

@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "preview/FileInfo.h"
+#include "shell/UsageHint.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -159,7 +160,7 @@ void TQuilletMainForm::ShowCannotPreview(const QString& text) {
         ImgIcon->SetPicture(FileLargeIcon(SelectedItem));
         ImgIcon->show();
     } else {
-        Label1->SetCaption(QStringLiteral("プレビューは表示できません。"));
+        Label1->SetCaption(QString::fromUtf16(CannotPreviewText));
         ImgIcon->hide();
     }
     Label1->show();

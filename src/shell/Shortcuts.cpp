@@ -66,6 +66,8 @@ bool IsShortcutFileName(const QString& fileName) {
 }
 
 bool CreateShortcut(const QString& target, const QString& folder, const QString& name) {
+    if (folder.isEmpty())
+        return false; // an unknown folder, never the root
     QString path;
     DesktopEntry entry;
     try {

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -146,6 +147,27 @@ TEST_F(Program, SnapshotOfAFolder) {
     EXPECT_EQ(r.state["SelectedItem"].toString(), home.path());
     EXPECT_TRUE(r.state["menu"]["MenuRun"]["enabled"].toBool());
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("shot.png"))));
+}
+
+TEST_F(Program, TheSamplesFolderFillsTheQuarters) {
+    const RunResult r = Snapshot({QStringLiteral(QUILLET_SAMPLES)});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    EXPECT_TRUE(r.state["Is4FilesShowing"].toBool());
+    const QJsonArray lines = r.state["MemoFileNameList"]["lines"].toArray();
+    EXPECT_EQ(lines.size(), 6) << "every sample with an extension";
+    QStringList shown;
+    for (const QJsonValue slot : r.state["slots"].toArray()) {
+        if (slot["AImgPreview"]["visible"].toBool())
+            shown << QFileInfo(slot["AImgPreview"]["file"].toString()).fileName();
+        if (slot["ARichEditPreview"]["visible"].toBool())
+            shown << QStringLiteral("text");
+        if (slot["APanelForDir"]["visible"].toBool())
+            shown << QStringLiteral("card");
+    }
+    EXPECT_EQ(shown.size(), 4) << shown.join(u',').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("gradient.png"))) << shown.join(u',').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("text")));
+    EXPECT_FALSE(QImage(home.filePath(QStringLiteral("shot.png"))).isNull());
 }
 
 TEST_F(Program, ErrorBoxIsRecordedAndStateStillWritten) {

@@ -18,6 +18,7 @@ TEST_P(PathParts, NameAndExtension) {
     const QString path = QString::fromUtf16(c.path);
     EXPECT_EQ(ExtractFileName(path), QString::fromUtf16(c.name));
     EXPECT_EQ(ExtractFileExt(path), QString::fromUtf16(c.ext));
+    EXPECT_EQ(FileExtOf(path), QString::fromUtf16(c.ext));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,6 +45,8 @@ TEST(PathParts, CharactersNotAllowedInPathsRaise) {
                                QStringLiteral("/x/a") + QChar(0x1f) + QStringLiteral(".txt")}) {
         EXPECT_THROW(ExtractFileName(bad), InvalidPathError) << bad.toStdString();
         EXPECT_THROW(ExtractFileExt(bad), InvalidPathError) << bad.toStdString();
+        EXPECT_TRUE(HasInvalidPathChar(bad));
+        EXPECT_EQ(FileExtOf(bad), QStringLiteral(".txt"));
     }
 }
 

@@ -159,6 +159,12 @@ TEST_F(ShortcutsTest, FailsInAMissingFolder) {
     EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/missing")));
 }
 
+TEST_F(ShortcutsTest, AnUnknownFolderIsNotTheRoot) {
+    EXPECT_FALSE(CreateShortcut(QStringLiteral("/opt/zz-quillet-test"), QString(),
+                                QStringLiteral("zz-quillet-test")));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/zz-quillet-test.desktop")));
+}
+
 TEST_F(ShortcutsTest, FailsInAFolderWithoutWriteAccess) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";

@@ -1,0 +1,32 @@
+#pragma once
+// The files of a folder tree and the list lines that name them.
+
+#include <QString>
+#include <vector>
+
+namespace quillet {
+
+struct FolderFile {
+    QString path;     // the folder, a delimiter, then the relative path
+    QString relative; // the path below the folder, with delimiters
+};
+
+// Every file below Folder, depth first: the entries of a folder in the order the
+// file system gives them, each sub-folder walked where it is met. Hidden files
+// are included; folders that cannot be read add nothing. Symbolic links to
+// files count as files; links to folders are neither entered nor listed, so
+// the walk stays inside the folder's own tree and always ends.
+std::vector<FolderFile> CollectFolderFiles(const QString& folder);
+
+// The list text: "N.relative" for every file with an extension, N counting the
+// lines written from 0, lines joined by "\n" without a trailing one.
+QString FolderListText(const std::vector<FolderFile>& files);
+
+// Relative as one list line shows it: characters that would break the line or
+// the memo (control characters, line and paragraph separators) become U+FFFD.
+QString ListLineName(const QString& relative);
+
+// The name a list line holds: the text after its first "."; "" without one.
+QString NameOfListLine(const QString& line);
+
+} // namespace quillet

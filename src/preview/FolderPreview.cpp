@@ -1,0 +1,93 @@
+// A folder's preview: the list of every file in its tree, and one file in the
+// whole area or the first four previewable files in the quarters.
+
+#include "app/Unit1.h"
+
+#include "platform/Paths.h"
+#include "preview/FolderList.h"
+#include "shell/Shortcuts.h"
+
+#include <QFileInfo>
+
+namespace quillet {
+
+namespace {
+
+// Names the system cannot take as paths are listed but never previewed.
+bool Previewable(const QString& path) {
+    return !HasInvalidPathChar(path) && !IsNoPreviewExtension(AsciiLower(FileExtOf(path)));
+}
+
+bool IsShortcut(const QString& path) {
+    return IsShortcutFileName(ExtractFileName(path));
+}
+
+} // namespace
+
+void TQuilletMainForm::ShowFolderPreview(const QString& folder) {
+    SelectedItem = folder;
+    MemoFileNameList->clear();
+    PanelFileNameList->SetCaption(QStringLiteral("格納されているファイル:"));
+    const std::vector<FolderFile> files = CollectFolderFiles(folder);
+    MemoFileNameList->setPlainText(FolderListText(files));
+    if (files.empty()) {
+        if (!IsMediaPlayerShowing)
+            CloseMediaPlayer();
+        ShowCannotPreview(QString());
+    } else if (files.size() == 1) {
+        ShowOneFolderFile(files.front().path);
+    } else {
+        ShowFolderQuarters(files);
+    }
+    SelectedItem = folder;
+    MenuRun->setEnabled(true);
+}
+
+// A single file fills the area; a shortcut only when its target can be previewed.
+void TQuilletMainForm::ShowOneFolderFile(const QString& file) {
+    if (!Previewable(file)) {
+        ShowCannotPreview(QString());
+    } else if (!IsShortcut(file)) {
+        ShowFilePreview(file, -1, true);
+    } else {
+        const QString target = ResolveShortcut(file);
+        if (QFileInfo(target).isFile() && Previewable(target))
+            ShowFilePreview(target, -1, true);
+        else
+            ShowCannotPreview(QString());
+    }
+}
+
+void TQuilletMainForm::ShowFolderQuarters(const std::vector<FolderFile>& files) {
+    int slot = 0;
+    for (const FolderFile& file : files) {
+        if (slot == 4)
+            break;
+        if (!Previewable(file.path))
+            continue;
+        if (IsShortcut(file.path))
+            ShowShortcutInQuarter(file.path, slot);
+        else
+            ShowFilePreview(file.path, slot, true);
+        ++slot;
+    }
+    if (slot == 0)
+        ShowCannotPreview(QString());
+}
+
+// A shortcut's existing target goes to the quarter whatever it is; a shortcut
+// whose target is missing shows its own card there.
+void TQuilletMainForm::ShowShortcutInQuarter(const QString& shortcut, int slot) {
+    const QString target = ResolveShortcut(shortcut);
+    if (QFileInfo(target).isFile()) {
+        ShowFilePreview(target, slot, true);
+        return;
+    }
+    if (slot == 0)
+        HideAllPreviews();
+    ShowInfoCard(shortcut, slot);
+    if (slot == 0)
+        ActivateMainWindow();
+}
+
+} // namespace quillet

@@ -1,0 +1,160 @@
+// The walk over a folder tree and the list lines it gives.
+
+#include "preview/FolderList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace quillet;
+
+namespace {
+
+class FolderWalk : public ::testing::Test {
+protected:
+    QString Make(const QString& relative) {
+        const QString path = dir.path() + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << relative.toStdString();
+        return path;
+    }
+    QString Root() const { return dir.path(); }
+
+    // The order the walk must give, read through Qt's own unsorted listing:
+    // each folder's entries as enumerated, a sub-folder's files where it is met.
+    QStringList Expected(const QString& relative = {}) const {
+        QStringList out;
+        const QString folder = relative.isEmpty() ? Root() : Root() + u'/' + relative;
+        const auto entries = QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QFileInfo& e : entries) {
+            const QString rel = relative.isEmpty() ? e.fileName() : relative + u'/' + e.fileName();
+            if (e.isSymLink() && e.isDir())
+                continue;
+            if (e.isDir())
+                out << Expected(rel);
+            else
+                out << rel;
+        }
+        return out;
+    }
+
+    static QStringList Relatives(const std::vector<FolderFile>& files) {
+        QStringList out;
+        for (const FolderFile& f : files)
+            out << f.relative;
+        return out;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(FolderWalk, DepthFirstInEnumerationOrderWithHiddenFiles) {
+    for (const char* name : {"a.txt", ".hidden", "README", "sub/b.png", "sub/deeper/c.jpg",
+                             "sub/deeper/.dot.ini", "z/y/x/w.md", "m.csv", "empty/"}) {
+        if (QByteArray(name).endsWith('/'))
+            QDir().mkpath(Root() + u'/' + QString::fromUtf8(name));
+        else
+            Make(QString::fromUtf8(name));
+    }
+    const std::vector<FolderFile> files = CollectFolderFiles(Root());
+    EXPECT_EQ(Relatives(files), Expected());
+    EXPECT_EQ(files.size(), 8u);
+    for (const FolderFile& f : files)
+        EXPECT_EQ(f.path, Root() + u'/' + f.relative);
+}
+
+TEST_F(FolderWalk, RelativePathsKeepTheFolderPathFoundInsideThem) {
+    // The folder's own path appears again below it; only the leading one goes.
+    const QString inner = QStringLiteral("sub") + Root() + QStringLiteral("/a.txt");
+    Make(inner);
+    const std::vector<FolderFile> files = CollectFolderFiles(Root());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].relative, inner);
+    EXPECT_TRUE(QFile::exists(files[0].path));
+}
+
+TEST_F(FolderWalk, LinksToFoldersAreNotEnteredLinksToFilesAreFiles) {
+    Make(QStringLiteral("real/a.txt"));
+    ASSERT_EQ(symlink(qPrintable(Root()), qPrintable(Root() + QStringLiteral("/real/loop"))), 0);
+    ASSERT_EQ(symlink("/", qPrintable(Root() + QStringLiteral("/root"))), 0);
+    ASSERT_EQ(symlink("a.txt", qPrintable(Root() + QStringLiteral("/real/to-file.txt"))), 0);
+    ASSERT_EQ(symlink("gone", qPrintable(Root() + QStringLiteral("/dangling.txt"))), 0);
+    QStringList got = Relatives(CollectFolderFiles(Root()));
+    got.sort();
+    EXPECT_EQ(got, (QStringList{QStringLiteral("dangling.txt"), QStringLiteral("real/a.txt"),
+                                QStringLiteral("real/to-file.txt")}));
+}
+
+TEST_F(FolderWalk, AFolderGivenThroughALinkIsWalked) {
+    Make(QStringLiteral("real/a.txt"));
+    QTemporaryDir other;
+    const QString link = other.path() + QStringLiteral("/link");
+    ASSERT_EQ(symlink(qPrintable(Root() + QStringLiteral("/real")), qPrintable(link)), 0);
+    const std::vector<FolderFile> files = CollectFolderFiles(link);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].path, link + QStringLiteral("/a.txt"));
+}
+
+TEST_F(FolderWalk, MissingOrUnreadableFoldersAddNothing) {
+    EXPECT_TRUE(CollectFolderFiles(Root() + QStringLiteral("/missing")).empty());
+    EXPECT_TRUE(CollectFolderFiles(Make(QStringLiteral("file.txt"))).empty());
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    Make(QStringLiteral("locked/secret.txt"));
+    Make(QStringLiteral("open/b.txt"));
+    QFile::setPermissions(Root() + QStringLiteral("/locked"), QFileDevice::WriteOwner);
+    QStringList got = Relatives(CollectFolderFiles(Root()));
+    QFile::setPermissions(Root() + QStringLiteral("/locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    got.sort();
+    EXPECT_EQ(got, (QStringList{QStringLiteral("file.txt"), QStringLiteral("open/b.txt")}));
+}
+
+TEST_F(FolderWalk, OddNamesAreListedOnOneLineEach) {
+    const QByteArray root = QFile::encodeName(Root());
+    for (const QByteArray& name : {QByteArray("two\nlines.txt"), QByteArray("bad\xff\xfe.txt"),
+                                   QByteArray("tab\there.txt")}) {
+        const int fd = ::open((root + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const std::vector<FolderFile> files = CollectFolderFiles(Root());
+    ASSERT_EQ(files.size(), 3u);
+    const QStringList lines = FolderListText(files).split(u'\n');
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(lines[i].startsWith(QString::number(i) + u'.'));
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(".txt")));
+    }
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("two\uFFFDlines.txt")));
+}
+
+TEST(FolderListText, NumbersOnlyFilesWithAnExtension) {
+    const std::vector<FolderFile> files = {
+        {QStringLiteral("/f/README"), QStringLiteral("README")},
+        {QStringLiteral("/f/report.docx"), QStringLiteral("report.docx")},
+        {QStringLiteral("/f/v1.0/Makefile"), QStringLiteral("v1.0/Makefile")},
+        {QStringLiteral("/f/photos/2017/a.jpg"), QStringLiteral("photos/2017/a.jpg")},
+        {QStringLiteral("/f/.bashrc"), QStringLiteral(".bashrc")},
+    };
+    EXPECT_EQ(FolderListText(files),
+              QStringLiteral("0.report.docx\n1.photos/2017/a.jpg\n2..bashrc"));
+    EXPECT_EQ(FolderListText({}), QString());
+}
+
+TEST(FolderListText, NameOfALineIsWhatFollowsTheFirstDot) {
+    EXPECT_EQ(NameOfListLine(QStringLiteral("12.photos/a.b.jpg")),
+              QStringLiteral("photos/a.b.jpg"));
+    EXPECT_EQ(NameOfListLine(QStringLiteral("2..bashrc")), QStringLiteral(".bashrc"));
+    EXPECT_EQ(NameOfListLine(QStringLiteral("no dot")), QString());
+    EXPECT_EQ(NameOfListLine(QString()), QString());
+}
