@@ -4,7 +4,6 @@
 
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 
 namespace quillet {
 
@@ -116,11 +115,6 @@ void TQuilletMainForm::BuildDesignedControls() {
     MemoFileNameList = new TMemo(PanelFileNameList);
     MemoFileNameList->setObjectName(QStringLiteral("MemoFileNameList"));
     MemoFileNameList->setFont(DesignFont(11));
-    MemoFileNameList->setReadOnly(true);
-    // Read-only, yet the caret moves with the keys, so [Space] works on any line.
-    MemoFileNameList->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                              Qt::TextSelectableByKeyboard);
-    MemoFileNameList->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoFileNameList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoFileNameList->setToolTip(QStringLiteral("ファイル名をダブルクリックするか、クリックして["
                                                 "Space]キーを押せばプレビューを表示します。"));

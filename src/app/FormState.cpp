@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QJsonArray>
-#include <QPlainTextEdit>
 
 namespace quillet {
 
@@ -54,14 +53,8 @@ QJsonObject SlotJson(const TQuilletMainForm& f, int i) {
     };
 }
 
-QJsonArray MemoLines(const QPlainTextEdit* memo) {
-    QJsonArray lines;
-    const QString text = memo->toPlainText();
-    if (text.isEmpty())
-        return lines;
-    for (const QString& line : text.split(u'\n'))
-        lines.append(line);
-    return lines;
+QJsonArray MemoLines(const TMemo* memo) {
+    return QJsonArray::fromStringList(memo->Lines());
 }
 
 } // namespace

@@ -1,33 +1,286 @@
 #include "platform/Memo.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
-#include <QTextBlock>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace quillet {
 
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {}
+namespace {
 
-// Lines never wrap in the list, so one text block is one line.
-int TMemo::LineCount() const {
-    return document()->isEmpty() ? 0 : document()->blockCount();
+constexpr int Margin = 4;
+
+// Wide characters (kana, kanji, full-width forms) count twice, so the heaviest
+// line is the widest one closely enough to size the horizontal scroll bar.
+qsizetype Weight(const QString& line) {
+    qsizetype weight = line.size();
+    for (QChar c : line)
+        weight += c.unicode() >= 0x1100 ? 1 : 0;
+    return weight;
 }
 
-int TMemo::CaretLine() const {
-    return textCursor().blockNumber();
+} // namespace
+
+TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
 }
 
-QString TMemo::Line(int index) const {
-    return document()->findBlockByNumber(index).text();
+void TMemo::SetLines(QStringList lines) {
+    lines_ = std::move(lines);
+    caret_ = anchor_ = Pos{};
+    MeasureWidest();
+    UpdateScrollBars();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
 }
 
-void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
-    QPlainTextEdit::mouseDoubleClickEvent(event);
-    emit DblClick();
+void TMemo::setPlainText(const QString& text) {
+    SetLines(text.isEmpty() ? QStringList() : text.split(u'\n'));
+}
+
+QString TMemo::toPlainText() const {
+    return lines_.join(u'\n');
+}
+
+void TMemo::clear() {
+    SetLines({});
+}
+
+void TMemo::MeasureWidest() {
+    const auto heaviest =
+        std::max_element(lines_.cbegin(), lines_.cend(),
+                         [](const QString& a, const QString& b) { return Weight(a) < Weight(b); });
+    widest_ = heaviest == lines_.cend() ? 0 : fontMetrics().horizontalAdvance(*heaviest);
+}
+
+int TMemo::LineHeight() const {
+    return std::max(1, fontMetrics().lineSpacing());
+}
+
+int TMemo::VisibleLines() const {
+    return std::max(1, viewport()->height() / LineHeight());
+}
+
+void TMemo::UpdateScrollBars() {
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, std::max(0, LineCount() - VisibleLines()));
+    v->setPageStep(VisibleLines());
+    v->setSingleStep(1);
+    QScrollBar* h = horizontalScrollBar();
+    const int page = viewport()->width();
+    h->setRange(0, std::max(0, widest_ + 2 * Margin - page));
+    h->setPageStep(page);
+    h->setSingleStep(fontMetrics().averageCharWidth() * 2);
+}
+
+QRect TMemo::LineRect(int line) const {
+    const int top = (line - verticalScrollBar()->value()) * LineHeight();
+    return QRect(Margin - horizontalScrollBar()->value(), top, std::max(widest_, 1), LineHeight());
+}
+
+int TMemo::TextX(const Pos& pos) const {
+    return fontMetrics().horizontalAdvance(lines_.value(pos.line), pos.column);
+}
+
+TMemo::Pos TMemo::Clamped(Pos pos) const {
+    if (lines_.isEmpty())
+        return Pos{};
+    pos.line = std::clamp(pos.line, 0, LineCount() - 1);
+    pos.column = std::clamp(pos.column, 0, int(lines_[pos.line].size()));
+    return pos;
+}
+
+// The character boundary nearest to Point's x on its line.
+TMemo::Pos TMemo::PosAt(QPoint point) const {
+    Pos pos{verticalScrollBar()->value() + point.y() / LineHeight(), 0};
+    pos = Clamped(pos);
+    const QString line = lines_.value(pos.line);
+    const int x = point.x() - Margin + horizontalScrollBar()->value();
+    const QFontMetrics metrics = fontMetrics();
+    int previous = 0;
+    for (int i = 1; i <= line.size(); ++i) {
+        const int right = metrics.horizontalAdvance(line, i);
+        if (x < (previous + right) / 2)
+            break;
+        pos.column = i;
+        previous = right;
+    }
+    return pos;
+}
+
+void TMemo::MoveCaret(Pos to, bool extend) {
+    caret_ = Clamped(to);
+    if (!extend)
+        anchor_ = caret_;
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+void TMemo::SetCaret(int line, int column) {
+    MoveCaret(Pos{line, column}, false);
+}
+
+void TMemo::EnsureCaretVisible() {
+    QScrollBar* v = verticalScrollBar();
+    if (caret_.line < v->value())
+        v->setValue(caret_.line);
+    else if (caret_.line >= v->value() + VisibleLines())
+        v->setValue(caret_.line - VisibleLines() + 1);
+    QScrollBar* h = horizontalScrollBar();
+    const int x = TextX(caret_);
+    widest_ = std::max(widest_, x);
+    UpdateScrollBars();
+    if (x < h->value())
+        h->setValue(x);
+    else if (x > h->value() + viewport()->width() - 2 * Margin)
+        h->setValue(x - viewport()->width() + 2 * Margin);
+}
+
+QString TMemo::SelectedText() const {
+    const Pos from = std::min(anchor_, caret_);
+    const Pos to = std::max(anchor_, caret_);
+    if (from == to)
+        return {};
+    if (from.line == to.line)
+        return lines_[from.line].mid(from.column, to.column - from.column);
+    QStringList parts{lines_[from.line].mid(from.column)};
+    for (int i = from.line + 1; i < to.line; ++i)
+        parts << lines_[i];
+    parts << lines_[to.line].left(to.column);
+    return parts.join(u'\n');
+}
+
+void TMemo::SelectAll() {
+    if (lines_.isEmpty())
+        return;
+    anchor_ = Pos{};
+    MoveCaret(Pos{LineCount() - 1, int(lines_.last().size())}, true);
+}
+
+void TMemo::Copy() const {
+    const QString text = SelectedText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void TMemo::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const int height = LineHeight();
+    const int first = verticalScrollBar()->value();
+    const int last = std::min(LineCount(), first + VisibleLines() + 1);
+    const Pos from = std::min(anchor_, caret_);
+    const Pos to = std::max(anchor_, caret_);
+    const QFontMetrics metrics = fontMetrics();
+    for (int i = first; i < last; ++i) {
+        const QRect row = LineRect(i);
+        const QString& line = lines_[i];
+        if (from != to && i >= from.line && i <= to.line) {
+            const int left = i == from.line ? TextX(from) : 0;
+            const int right = i == to.line ? TextX(to) : metrics.horizontalAdvance(line) + Margin;
+            painter.fillRect(QRect(row.x() + left, row.y(), right - left, height),
+                             palette().highlight());
+        }
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(row.x(), row.y() + metrics.ascent(), line);
+    }
+    if (hasFocus() && caret_.line >= first && caret_.line < last) {
+        const QRect row = LineRect(caret_.line);
+        painter.fillRect(QRect(row.x() + TextX(caret_), row.y(), 1, height),
+                         palette().color(QPalette::Text));
+    }
+}
+
+void TMemo::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+bool TMemo::MoveByKey(int key, Qt::KeyboardModifiers modifiers) {
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool extend = modifiers & Qt::ShiftModifier;
+    Pos to = caret_;
+    switch (key) {
+    case Qt::Key_Up:
+        --to.line;
+        break;
+    case Qt::Key_Down:
+        ++to.line;
+        break;
+    case Qt::Key_PageUp:
+        to.line -= VisibleLines();
+        break;
+    case Qt::Key_PageDown:
+        to.line += VisibleLines();
+        break;
+    case Qt::Key_Left:
+        to =
+            to.column > 0 || to.line == 0 ? Pos{to.line, to.column - 1} : Pos{to.line - 1, INT_MAX};
+        break;
+    case Qt::Key_Right:
+        to = to.column < lines_.value(to.line).size() ? Pos{to.line, to.column + 1}
+             : to.line + 1 < LineCount()              ? Pos{to.line + 1, 0}
+                                                      : to;
+        break;
+    case Qt::Key_Home:
+        to = ctrl ? Pos{} : Pos{to.line, 0};
+        break;
+    case Qt::Key_End:
+        to = ctrl ? Pos{LineCount() - 1, INT_MAX} : Pos{to.line, INT_MAX};
+        break;
+    default:
+        return false;
+    }
+    MoveCaret(to, extend);
+    return true;
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {
     emit KeyDown(event->key(), event->modifiers());
-    QPlainTextEdit::keyPressEvent(event);
+    if (event == QKeySequence::Copy) {
+        Copy();
+    } else if (event == QKeySequence::SelectAll) {
+        SelectAll();
+    } else if (!MoveByKey(event->key(), event->modifiers())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    MoveCaret(PosAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton)
+        MoveCaret(PosAt(event->position().toPoint()), true);
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    MoveCaret(PosAt(event->position().toPoint()), false);
+    emit DblClick();
+}
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 } // namespace quillet

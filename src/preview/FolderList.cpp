@@ -3,7 +3,8 @@
 #include "platform/Paths.h"
 
 #include <QFile>
-#include <QStringList>
+
+#include <algorithm>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -115,24 +116,43 @@ std::vector<FolderFile> CollectFolderFiles(const QString& folder) {
     return files;
 }
 
+namespace {
+
+bool BreaksALine(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+bool HasExtension(const QString& relative) {
+    const qsizetype dot = relative.lastIndexOf(u'.');
+    return dot >= 0 && dot > relative.lastIndexOf(PathDelim);
+}
+
+} // namespace
+
 QString ListLineName(const QString& relative) {
+    if (std::none_of(relative.begin(), relative.end(), BreaksALine))
+        return relative;
     QString shown = relative;
-    for (QChar& c : shown) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029)
-            c = QChar::ReplacementCharacter;
-    }
+    std::replace_if(shown.begin(), shown.end(), BreaksALine, QChar(QChar::ReplacementCharacter));
     return shown;
 }
 
-QString FolderListText(const std::vector<FolderFile>& files) {
+QStringList FolderListLines(const std::vector<FolderFile>& files) {
     QStringList lines;
-    lines.reserve(static_cast<qsizetype>(files.size()));
+    lines.reserve(qsizetype(files.size()));
     for (const FolderFile& file : files) {
-        if (!FileExtOf(file.relative).isEmpty())
-            lines << QString::number(lines.size()) + u'.' + ListLineName(file.relative);
+        if (!HasExtension(file.relative))
+            continue;
+        const QString number = QString::number(lines.size());
+        QString line;
+        line.reserve(number.size() + 1 + file.relative.size());
+        line += number;
+        line += u'.';
+        line += ListLineName(file.relative);
+        lines.append(std::move(line));
     }
-    return lines.join(u'\n');
+    return lines;
 }
 
 QString NameOfListLine(const QString& line) {

@@ -2,6 +2,7 @@
 // The files of a folder tree and the list lines that name them.
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace quillet {
@@ -18,9 +19,9 @@ struct FolderFile {
 // the walk stays inside the folder's own tree and always ends.
 std::vector<FolderFile> CollectFolderFiles(const QString& folder);
 
-// The list text: "N.relative" for every file with an extension, N counting the
-// lines written from 0, lines joined by "\n" without a trailing one.
-QString FolderListText(const std::vector<FolderFile>& files);
+// The list: "N.relative" for every file with an extension, N counting the lines
+// written from 0.
+QStringList FolderListLines(const std::vector<FolderFile>& files);
 
 // Relative as one list line shows it: characters that would break the line or
 // the memo (control characters, line and paragraph separators) become U+FFFD.

@@ -29,7 +29,7 @@ void TQuilletMainForm::ShowFolderPreview(const QString& folder) {
     MemoFileNameList->clear();
     PanelFileNameList->SetCaption(QStringLiteral("格納されているファイル:"));
     const std::vector<FolderFile> files = CollectFolderFiles(folder);
-    MemoFileNameList->setPlainText(FolderListText(files));
+    MemoFileNameList->SetLines(FolderListLines(files));
     if (files.empty()) {
         if (!IsMediaPlayerShowing)
             CloseMediaPlayer();

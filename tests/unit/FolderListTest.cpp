@@ -129,7 +129,7 @@ TEST_F(FolderWalk, OddNamesAreListedOnOneLineEach) {
     }
     const std::vector<FolderFile> files = CollectFolderFiles(Root());
     ASSERT_EQ(files.size(), 3u);
-    const QStringList lines = FolderListText(files).split(u'\n');
+    const QStringList lines = FolderListLines(files);
     ASSERT_EQ(lines.size(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(lines[i].startsWith(QString::number(i) + u'.'));
@@ -138,7 +138,7 @@ TEST_F(FolderWalk, OddNamesAreListedOnOneLineEach) {
     EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("two\uFFFDlines.txt")));
 }
 
-TEST(FolderListText, NumbersOnlyFilesWithAnExtension) {
+TEST(FolderListLines, NumbersOnlyFilesWithAnExtension) {
     const std::vector<FolderFile> files = {
         {QStringLiteral("/f/README"), QStringLiteral("README")},
         {QStringLiteral("/f/report.docx"), QStringLiteral("report.docx")},
@@ -146,12 +146,13 @@ TEST(FolderListText, NumbersOnlyFilesWithAnExtension) {
         {QStringLiteral("/f/photos/2017/a.jpg"), QStringLiteral("photos/2017/a.jpg")},
         {QStringLiteral("/f/.bashrc"), QStringLiteral(".bashrc")},
     };
-    EXPECT_EQ(FolderListText(files),
-              QStringLiteral("0.report.docx\n1.photos/2017/a.jpg\n2..bashrc"));
-    EXPECT_EQ(FolderListText({}), QString());
+    EXPECT_EQ(FolderListLines(files),
+              (QStringList{QStringLiteral("0.report.docx"), QStringLiteral("1.photos/2017/a.jpg"),
+                           QStringLiteral("2..bashrc")}));
+    EXPECT_TRUE(FolderListLines({}).isEmpty());
 }
 
-TEST(FolderListText, NameOfALineIsWhatFollowsTheFirstDot) {
+TEST(FolderListLines, NameOfALineIsWhatFollowsTheFirstDot) {
     EXPECT_EQ(NameOfListLine(QStringLiteral("12.photos/a.b.jpg")),
               QStringLiteral("photos/a.b.jpg"));
     EXPECT_EQ(NameOfListLine(QStringLiteral("2..bashrc")), QStringLiteral(".bashrc"));

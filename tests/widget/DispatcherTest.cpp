@@ -11,7 +11,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTimer>
 
 using namespace quillet;

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTextBlock>
 
 using namespace quillet;
 
@@ -69,15 +68,11 @@ protected:
         EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     }
 
-    void PutCaretOn(int line) {
-        QTextCursor cursor(form->MemoFileNameList->document()->findBlockByNumber(line));
-        form->MemoFileNameList->setTextCursor(cursor);
-    }
+    void PutCaretOn(int line) { form->MemoFileNameList->SetCaret(line); }
     // Press, release and double-click on the line, as the mouse sends them.
     void DoubleClickLine(int line) {
         TMemo* memo = form->MemoFileNameList;
-        const QTextCursor cursor(memo->document()->findBlockByNumber(line));
-        const QPointF at = memo->cursorRect(cursor).center() + QPointF(2, 0);
+        const QPointF at = memo->LineRect(line).topLeft() + QPointF(3, 3);
         QWidget* target = memo->viewport();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
                                   QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {

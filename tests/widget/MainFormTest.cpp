@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 
 using namespace quillet;
 
@@ -39,8 +38,7 @@ TEST_F(MainForm, DesignedGeometryAndTexts) {
     EXPECT_EQ(form->MemoFileNameList->height(), 80);
     EXPECT_EQ(form->MemoFileNameList->geometry().bottom(),
               form->PanelFileNameList->contentsRect().bottom());
-    EXPECT_TRUE(form->MemoFileNameList->isReadOnly());
-    EXPECT_EQ(form->MemoFileNameList->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(form->MemoFileNameList->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(form->MemoFileNameList->toolTip(),
               QStringLiteral("ファイル名をダブルクリックするか、クリックして[Space]"
                              "キーを押せばプレビューを表示します。"));
