@@ -175,7 +175,7 @@ private:
     void ShowQuarterCard(const QString& path, int slot);
     void PresentRow(PreviewRow row, const QString& path, int slot);
     void ShowFolderPreview(const QString& folder);
-    void ShowOneFolderFile(const QString& file);
+    void ShowOneFolderFile(const FolderFile& file);
     void ShowFolderQuarters(const std::vector<FolderFile>& files);
     void ShowShortcutInQuarter(const QString& shortcut, int slot);
     void PreviewFolderMember(const QString& name);

@@ -107,7 +107,7 @@ std::vector<FolderFile> CollectFolderFiles(const QString& folder) {
         const QByteArray relative = top.prefix + entry.name;
         if (entry.kind == EntryKind::File) {
             const QString text = QFile::decodeName(relative);
-            files.push_back({rootText + text, text});
+            files.push_back({rootText + text, text, QFile::encodeName(text) == relative});
         } else if (entry.kind == EntryKind::Folder) {
             std::vector<Entry> inner = ReadFolder(root + relative, false);
             stack.push_back({relative + '/', std::move(inner)});

@@ -10,6 +10,9 @@ namespace quillet {
 struct FolderFile {
     QString path;     // the folder, a delimiter, then the relative path
     QString relative; // the path below the folder, with delimiters
+    // False when the name's bytes are no text in the system's encoding: Path then
+    // names no file, and the file can be listed but not opened.
+    bool openable = true;
 };
 
 // Every file below Folder, depth first: the entries of a folder in the order the

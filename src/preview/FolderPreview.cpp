@@ -35,7 +35,7 @@ void TQuilletMainForm::ShowFolderPreview(const QString& folder) {
             CloseMediaPlayer();
         ShowCannotPreview(QString());
     } else if (files.size() == 1) {
-        ShowOneFolderFile(files.front().path);
+        ShowOneFolderFile(files.front());
     } else {
         ShowFolderQuarters(files);
     }
@@ -44,13 +44,13 @@ void TQuilletMainForm::ShowFolderPreview(const QString& folder) {
 }
 
 // A single file fills the area; a shortcut only when its target can be previewed.
-void TQuilletMainForm::ShowOneFolderFile(const QString& file) {
-    if (!Previewable(file)) {
+void TQuilletMainForm::ShowOneFolderFile(const FolderFile& file) {
+    if (!file.openable || !Previewable(file.path)) {
         ShowCannotPreview(QString());
-    } else if (!IsShortcut(file)) {
-        ShowFilePreview(file, -1, true);
+    } else if (!IsShortcut(file.path)) {
+        ShowFilePreview(file.path, -1, true);
     } else {
-        const QString target = ResolveShortcut(file);
+        const QString target = ResolveShortcut(file.path);
         if (QFileInfo(target).isFile() && Previewable(target))
             ShowFilePreview(target, -1, true);
         else
@@ -63,7 +63,7 @@ void TQuilletMainForm::ShowFolderQuarters(const std::vector<FolderFile>& files) 
     for (const FolderFile& file : files) {
         if (slot == 4)
             break;
-        if (!Previewable(file.path))
+        if (!file.openable || !Previewable(file.path))
             continue;
         if (IsShortcut(file.path))
             ShowShortcutInQuarter(file.path, slot);

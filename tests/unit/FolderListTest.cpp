@@ -136,6 +136,8 @@ TEST_F(FolderWalk, OddNamesAreListedOnOneLineEach) {
         EXPECT_TRUE(lines[i].endsWith(QStringLiteral(".txt")));
     }
     EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("two\uFFFDlines.txt")));
+    for (const FolderFile& f : files)
+        EXPECT_EQ(f.openable, QFile::exists(f.path)) << f.relative.toStdString();
 }
 
 TEST(FolderListLines, NumbersOnlyFilesWithAnExtension) {

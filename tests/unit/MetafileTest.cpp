@@ -144,6 +144,10 @@ const CorpusFile CorpusFiles[] = {
     {"rtfjs_wmf_car-2.wmf", false},
     {"rtfjs_bm0.wmf", false},
     {"rtfjs_bm1.wmf", false},
+    {"inkscape-shapes.emf", true},
+    {"inkscape-shapes.wmf", false},
+    {"inkscape-text.emf", true},
+    {"inkscape-text.wmf", false},
 };
 
 class MetafileCorpus : public testing::TestWithParam<CorpusFile> {};
@@ -190,6 +194,42 @@ TEST_P(MetafileCorpus, TruncatedAndCorruptCopiesAreSafe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MetafileCorpus, testing::ValuesIn(CorpusFiles));
+
+// Drawings exported by a vector editor from the SVG files beside them: a red
+// square, a blue disc with a green line below it, and a line of text.
+TEST(MetafileFromAnEditor, ShapesLandWhereTheDrawingHasThem) {
+    for (const char* name : {"inkscape-shapes.emf", "inkscape-shapes.wmf"}) {
+        const QByteArray bytes = ReadFixture(QString::fromLatin1(name));
+        const auto size = MetafileSize(bytes);
+        ASSERT_TRUE(size.has_value()) << name;
+        EXPECT_NEAR(double(size->width()) / size->height(), 2.0, 0.05) << name;
+        const QImage image = RenderMetafile(bytes, QSize(400, 200));
+        ASSERT_FALSE(image.isNull()) << name;
+        const auto near = [&](int x, int y, QColor want) {
+            const QColor got = PixelAt(image, x, y);
+            return std::abs(got.red() - want.red()) < 40 &&
+                   std::abs(got.green() - want.green()) < 40 &&
+                   std::abs(got.blue() - want.blue()) < 40 && got.alpha() == 255;
+        };
+        EXPECT_TRUE(near(50, 100, QColor(0xd0, 0x10, 0x10))) << name << ": square";
+        EXPECT_TRUE(near(300, 100, QColor(0x10, 0x30, 0xd0))) << name << ": disc";
+        EXPECT_TRUE(near(300, 190, QColor(0x10, 0xa0, 0x10))) << name << ": line";
+        EXPECT_EQ(PixelAt(image, 300, 8).alpha(), 0) << name << ": above the disc";
+        EXPECT_EQ(PixelAt(image, 215, 100).alpha(), 0) << name << ": left of the disc";
+    }
+}
+
+TEST(MetafileFromAnEditor, TextIsDrawnLatinAndKanji) {
+    for (const char* name : {"inkscape-text.emf", "inkscape-text.wmf"}) {
+        const QByteArray bytes = ReadFixture(QString::fromLatin1(name));
+        const QImage image = RenderMetafile(bytes, QSize(480, 120));
+        ASSERT_FALSE(image.isNull()) << name;
+        // "Quillet" on the left half, the kanji from about 60 percent across.
+        EXPECT_GT(OpaquePixels(image.copy(0, 0, 240, 120)), 1000) << name;
+        EXPECT_GT(OpaquePixels(image.copy(300, 0, 180, 120)), 1000) << name;
+        EXPECT_EQ(OpaquePixels(image.copy(0, 0, 480, 20)), 0) << name << ": nothing above the line";
+    }
+}
 
 // ---- recognising and measuring ----
 

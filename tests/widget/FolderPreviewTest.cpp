@@ -11,6 +11,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace quillet;
 
 namespace {
@@ -223,9 +226,14 @@ TEST_F(FolderPreview, EmptyTreesAndQuarterZeroClearing) {
 
 TEST_F(FolderPreview, NamesThatAreNoPathsAreListedNotShown) {
     Text(QStringLiteral("quote\"d.txt"), "q");
+    // Bytes that are no UTF-8: the name cannot come back to the same file.
+    const QByteArray raw = QFile::encodeName(Folder()) + "/bad\xff.txt";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
     Text(QStringLiteral("plain.txt"), "p");
     form->PreviewPath(Folder());
-    EXPECT_EQ(Lines().size(), 2);
+    EXPECT_EQ(Lines().size(), 3);
     EXPECT_EQ(Quarters(), (QStringList{QStringLiteral("text:p"), {}, {}, {}}));
     ExpectFolderIsCurrent();
 }

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMovie>
 
 using namespace quillet;
@@ -66,12 +67,14 @@ TEST_F(PicturePreview, SizingExamples) {
 }
 
 TEST_F(PicturePreview, EveryFormatShows) {
-    for (const char* file : {"wide-100x50.png", "tall-150x400.jpg", "plain-64x48.bmp",
-                             "page-80x60.tif", "two-sizes.ico", "three-frames.gif"}) {
+    for (const char* file :
+         {"wide-100x50.png", "tall-150x400.jpg", "plain-64x48.bmp", "page-80x60.tif",
+          "two-sizes.ico", "three-frames.gif", "../metafiles/inkscape-shapes.emf",
+          "../metafiles/inkscape-shapes.wmf"}) {
         form->PreviewPath(Fixture(file));
         EXPECT_TRUE(Image()->HasPicture()) << file;
         EXPECT_FALSE(Image()->isHidden()) << file;
-        EXPECT_EQ(Image()->toolTip(), QString::fromLatin1(file));
+        EXPECT_EQ(Image()->toolTip(), QFileInfo(Fixture(file)).fileName());
         EXPECT_FALSE(DrawnRect().isEmpty()) << file;
     }
     EXPECT_TRUE(messages.isEmpty());
