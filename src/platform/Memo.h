@@ -7,6 +7,8 @@
 #include <QAbstractScrollArea>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace quillet {
 
 class TMemo : public QAbstractScrollArea {
@@ -25,8 +27,9 @@ public:
     const QStringList& Lines() const { return lines_; }
     // Lines of the text: 0 when it is empty.
     int LineCount() const { return int(lines_.size()); }
-    // The line that holds the caret, counting from 0.
-    int CaretLine() const { return caret_.line; }
+    // The line that holds the caret, or the first line of the selection,
+    // counting from 0.
+    int CaretLine() const { return std::min(anchor_, caret_).line; }
     QString Line(int index) const { return lines_.value(index); }
 
     // Puts the caret at Column of Line (both clamped) without a selection.

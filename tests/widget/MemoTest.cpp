@@ -91,6 +91,7 @@ TEST_F(MemoTest, SelectionAcrossLinesIsCopied) {
     Key(Qt::Key_Down, Qt::ShiftModifier);
     Key(Qt::Key_End, Qt::ShiftModifier);
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("sub/b.png\n2.報告書.docx"));
+    EXPECT_EQ(memo.CaretLine(), 1) << "a selection counts from its first line";
     Key(Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sub/b.png\n2.報告書.docx"));
     Key(Qt::Key_Down);
