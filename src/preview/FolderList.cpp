@@ -107,7 +107,10 @@ std::vector<FolderFile> CollectFolderFiles(const QString& folder) {
         const QByteArray relative = top.prefix + entry.name;
         if (entry.kind == EntryKind::File) {
             const QString text = QFile::decodeName(relative);
-            files.push_back({rootText + text, text, QFile::encodeName(text) == relative});
+            // Bytes that are no UTF-8 decode to U+FFFD and do not come back.
+            const bool openable =
+                !text.contains(QChar::ReplacementCharacter) || QFile::encodeName(text) == relative;
+            files.push_back({rootText + text, text, openable});
         } else if (entry.kind == EntryKind::Folder) {
             std::vector<Entry> inner = ReadFolder(root + relative, false);
             stack.push_back({relative + '/', std::move(inner)});
