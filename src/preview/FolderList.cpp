@@ -131,8 +131,6 @@ bool HasExtension(const QString& relative) {
     return dot >= 0 && dot > relative.lastIndexOf(PathDelim);
 }
 
-} // namespace
-
 QString ListLineName(const QString& relative) {
     if (std::none_of(relative.begin(), relative.end(), BreaksALine))
         return relative;
@@ -140,6 +138,8 @@ QString ListLineName(const QString& relative) {
     std::replace_if(shown.begin(), shown.end(), BreaksALine, QChar(QChar::ReplacementCharacter));
     return shown;
 }
+
+} // namespace
 
 QStringList FolderListLines(const std::vector<FolderFile>& files) {
     QStringList lines;

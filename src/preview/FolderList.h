@@ -23,12 +23,9 @@ struct FolderFile {
 std::vector<FolderFile> CollectFolderFiles(const QString& folder);
 
 // The list: "N.relative" for every file with an extension, N counting the lines
-// written from 0.
+// written from 0. Characters that would break a line (control characters, line
+// and paragraph separators) show as U+FFFD.
 QStringList FolderListLines(const std::vector<FolderFile>& files);
-
-// Relative as one list line shows it: characters that would break the line or
-// the memo (control characters, line and paragraph separators) become U+FFFD.
-QString ListLineName(const QString& relative);
 
 // The name a list line holds: the text after its first "."; "" without one.
 QString NameOfListLine(const QString& line);

@@ -18,6 +18,10 @@ bool Previewable(const QString& path) {
     return !HasInvalidPathChar(path) && !IsNoPreviewExtension(AsciiLower(FileExtOf(path)));
 }
 
+bool Previewable(const FolderFile& file) {
+    return file.openable && Previewable(file.path);
+}
+
 bool IsShortcut(const QString& path) {
     return IsShortcutFileName(ExtractFileName(path));
 }
@@ -26,7 +30,6 @@ bool IsShortcut(const QString& path) {
 
 void TQuilletMainForm::ShowFolderPreview(const QString& folder) {
     SelectedItem = folder;
-    MemoFileNameList->clear();
     PanelFileNameList->SetCaption(QStringLiteral("格納されているファイル:"));
     const std::vector<FolderFile> files = CollectFolderFiles(folder);
     MemoFileNameList->SetLines(FolderListLines(files));
@@ -45,7 +48,7 @@ void TQuilletMainForm::ShowFolderPreview(const QString& folder) {
 
 // A single file fills the area; a shortcut only when its target can be previewed.
 void TQuilletMainForm::ShowOneFolderFile(const FolderFile& file) {
-    if (!file.openable || !Previewable(file.path)) {
+    if (!Previewable(file)) {
         ShowCannotPreview(QString());
     } else if (!IsShortcut(file.path)) {
         ShowFilePreview(file.path, -1, true);
@@ -63,7 +66,7 @@ void TQuilletMainForm::ShowFolderQuarters(const std::vector<FolderFile>& files) 
     for (const FolderFile& file : files) {
         if (slot == 4)
             break;
-        if (!file.openable || !Previewable(file.path))
+        if (!Previewable(file))
             continue;
         if (IsShortcut(file.path))
             ShowShortcutInQuarter(file.path, slot);

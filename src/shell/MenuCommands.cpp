@@ -24,12 +24,15 @@ const QString UnregisterCaption = QStringLiteral("スタートアップから削
 const QString ShortcutName = QStringLiteral("Quillet");
 constexpr unsigned TopmostInformation = MB_TOPMOST | MB_ICONINFORMATION;
 
+void Tell(QWidget* owner, const QString& text, unsigned flags) {
+    MessageBoxW(owner, text, QString::fromUtf16(ApplicationTitle), flags);
+}
+
 } // namespace
 
 void TQuilletMainForm::MenuStartupClick() {
     if (IsStart)
         return;
-    const QString title = QString::fromUtf16(ApplicationTitle);
     if (MenuStartup->text() != RegisterCaption) {
         if (QFile::remove(StartupLinkFilePath)) {
             ShowMessage(QStringLiteral("スタートアップから削除しました。"));
@@ -42,12 +45,11 @@ void TQuilletMainForm::MenuStartupClick() {
     const QString startup = KnownFolderPath(KnownFolder::Startup);
     const QString program = RunningProgramPath();
     if (startup.isEmpty() || !CreateShortcut(program, startup, ShortcutName)) {
-        MessageBoxW(this, QStringLiteral("スタートアップに登録できませんでした。"), title,
-                    MB_ICONINFORMATION);
+        Tell(this, QStringLiteral("スタートアップに登録できませんでした。"), MB_ICONINFORMATION);
         return;
     }
     StartupLinkFilePath = ShortcutFilePath(program, startup, ShortcutName);
-    MessageBoxW(this, QStringLiteral("スタートアップに登録しました。"), title, MB_ICONINFORMATION);
+    Tell(this, QStringLiteral("スタートアップに登録しました。"), MB_ICONINFORMATION);
     MenuStartup->setText(UnregisterCaption);
 }
 
@@ -55,8 +57,7 @@ void TQuilletMainForm::MenuCreateShortcutClick() {
     const QString program = RunningProgramPath();
     const QString desktop = ExcludeTrailingDelimiter(DeskTopFoldaName);
     if (!CreateShortcut(program, desktop, ShortcutName)) {
-        MessageBoxW(this, QStringLiteral("ショートカットの作成に失敗しました。"),
-                    QString::fromUtf16(ApplicationTitle), TopmostInformation);
+        Tell(this, QStringLiteral("ショートカットの作成に失敗しました。"), TopmostInformation);
         return;
     }
     MarkLauncherTrusted(ShortcutFilePath(program, desktop, ShortcutName));
@@ -81,14 +82,12 @@ void TQuilletMainForm::UpdateUsageHint(bool adviseShortcut) {
 
 void TQuilletMainForm::MenuRunClick() {
     if (!OpenWithDefaultProgram(SelectedItem))
-        MessageBoxW(this, windowTitle() + QStringLiteral(" を開けませんでした。"),
-                    QString::fromUtf16(ApplicationTitle), TopmostInformation);
+        Tell(this, windowTitle() + QStringLiteral(" を開けませんでした。"), TopmostInformation);
 }
 
 void TQuilletMainForm::MenuShowHelpClick() {
     if (!OpenWithDefaultProgram(Folda + QStringLiteral("ReadMe.txt")))
-        MessageBoxW(this, QStringLiteral("ヘルプの表示に失敗しました。"),
-                    QString::fromUtf16(ApplicationTitle), TopmostInformation);
+        Tell(this, QStringLiteral("ヘルプの表示に失敗しました。"), TopmostInformation);
 }
 
 void TQuilletMainForm::MenuVersionClick() {
