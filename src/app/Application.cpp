@@ -5,6 +5,7 @@
 #include "preview/FileInfo.h"
 
 #include <QDir>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <sys/stat.h>
@@ -26,6 +27,31 @@ bool TQuilletApplication::notify(QObject* receiver, QEvent* event) {
         ShowErrorBox(QString::fromUtf8(e.what()));
     }
     return false;
+}
+
+namespace {
+
+QtMessageHandler& ToolkitHandler() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+void ForwardSeriousMessages(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+    if (type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    if (ToolkitHandler())
+        ToolkitHandler()(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
+
+void QuietToolkitMessages() {
+    if (qEnvironmentVariableIsSet("QUILLET_VERBOSE"))
+        return;
+    ToolkitHandler() = qInstallMessageHandler(ForwardSeriousMessages);
 }
 
 void PrepareProcessEnvironment() {

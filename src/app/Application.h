@@ -15,4 +15,9 @@ public:
 // Process environment that must be in place before anything else runs.
 void PrepareProcessEnvironment();
 
+// The toolkit's warnings and notes (a font without OpenType tables, a JPEG with
+// stray bytes) tell a user nothing to act on: only its critical and fatal
+// messages reach stderr, unless QUILLET_VERBOSE is set.
+void QuietToolkitMessages();
+
 } // namespace quillet

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "platform/Paths.h"
+
 namespace quillet {
 
 namespace {
@@ -49,6 +51,14 @@ CommandLine ParseCommandLine(const QStringList& args) {
     if (!args.isEmpty() && (args.first() == u"--snapshot" || args.first() == u"--state"))
         return ParseSnapshot(args);
     CommandLine cl;
+    if (args.size() == 1 && args.first() == u"--help") {
+        cl.help = true;
+        return cl;
+    }
+    if (args.size() == 1 && args.first() == u"--version") {
+        cl.version = true;
+        return cl;
+    }
     if (!args.isEmpty())
         cl.firstArgument = args.first();
     return cl;
@@ -57,7 +67,36 @@ CommandLine ParseCommandLine(const QStringList& args) {
 QString UsageText() {
     return QStringLiteral("usage: quillet [PATH]\n"
                           "       quillet --snapshot OUT.png [--state OUT.json] [PATH]\n"
-                          "       quillet --state OUT.json [--snapshot OUT.png] [PATH]\n");
+                          "       quillet --state OUT.json [--snapshot OUT.png] [PATH]\n"
+                          "       quillet --help | --version\n"
+                          "PATH is previewed; a running Quillet receives it from a second start.\n"
+                          "A file named like an option is reached as ./NAME.\n");
+}
+
+QString VersionText() {
+    return QStringLiteral("quillet ") + QStringLiteral(QUILLET_VERSION) + u'\n';
+}
+
+QString AbsoluteArgument(const QString& argument, const QString& folder) {
+    if (argument.isEmpty() || argument == u"/S")
+        return argument;
+    const bool relative = !argument.startsWith(PathDelim);
+    QStringList parts;
+    if (relative)
+        parts = folder.split(PathDelim, Qt::SkipEmptyParts);
+    bool climbing = relative;
+    for (const QString& part : argument.split(PathDelim, Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part == u".." && climbing) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        climbing = false;
+        parts.append(part);
+    }
+    return PathDelim + parts.join(PathDelim);
 }
 
 } // namespace quillet

@@ -8,6 +8,8 @@
 namespace quillet {
 
 struct CommandLine {
+    bool help = false;    // --help alone: print the usage and end
+    bool version = false; // --version alone: print the version and end
     bool snapshotMode = false;
     QString snapshotPng;
     QString stateJson;
@@ -19,5 +21,15 @@ struct CommandLine {
 CommandLine ParseCommandLine(const QStringList& args);
 
 QString UsageText();
+
+// "quillet VERSION\n".
+QString VersionText();
+
+// Argument as an absolute path against Folder (the caller's working folder, an
+// absolute path): "." and empty components go, and so does a trailing delimiter;
+// a leading ".." climbs out of Folder, whose components are real folders, but a
+// ".." after a component of Argument stays, since that component may be a link.
+// The empty argument and the exact "/S" (the minimise switch) stay as they are.
+QString AbsoluteArgument(const QString& argument, const QString& folder);
 
 } // namespace quillet

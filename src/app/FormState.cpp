@@ -1,6 +1,7 @@
 #include "app/FormState.h"
 
 #include "app/Unit1.h"
+#include "platform/NativeNames.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -31,8 +32,9 @@ QJsonObject SlotJson(const TQuilletMainForm& f, int i) {
     const TPanel* web = f.APanelPreview[i];
     const TPanel* card = f.APanelForDir[i];
     return {
-        {"AImgPreview",
-         QJsonObject{{"visible", Shown(img)}, {"geometry", Geometry(img)}, {"file", img->File()}}},
+        {"AImgPreview", QJsonObject{{"visible", Shown(img)},
+                                    {"geometry", Geometry(img)},
+                                    {"file", DisplayName(img->File())}}},
         {"ARichEditPreview", QJsonObject{{"visible", Shown(rich)},
                                          {"geometry", Geometry(rich)},
                                          {"plainText", rich->PlainText},
@@ -70,7 +72,7 @@ QJsonObject FormStateJson(const TQuilletMainForm& f, const QList<ShownMessage>& 
             QJsonObject{{"caption", m.caption}, {"text", m.text}, {"flags", int(m.flags)}});
     return {
         {"caption", f.windowTitle()},
-        {"SelectedItem", f.SelectedItem},
+        {"SelectedItem", DisplayName(f.SelectedItem)},
         {"Is4FilesShowing", f.Is4FilesShowing},
         {"windowState", f.isMinimized() ? "minimized" : "normal"},
         {"clientSize", QJsonArray{f.ClientWidth(), f.ClientHeight()}},

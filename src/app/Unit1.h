@@ -178,7 +178,7 @@ private:
     void ShowOneFolderFile(const FolderFile& file);
     void ShowFolderQuarters(const std::vector<FolderFile>& files);
     void ShowShortcutInQuarter(const QString& shortcut, int slot);
-    void PreviewFolderMember(const QString& name);
+    void PreviewFolderMember(const QString& path, const QString& name);
     void PreviewShortcutMember(const QString& shortcut);
     void UpdateUsageHint(bool adviseShortcut);
     void ShowWebDocumentInSlot(int slot);
@@ -192,6 +192,9 @@ private:
     bool previewBuilding_ = false;
     QString pendingPreview_;
     bool hasPendingPreview_ = false;
+    // The paths behind the lines of a folder's file list, by line number: a line
+    // shows a name as text, the path keeps its exact bytes.
+    std::vector<QString> listedPaths_;
 };
 
 } // namespace quillet

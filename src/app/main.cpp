@@ -4,9 +4,13 @@
 #include "app/CommandLine.h"
 #include "app/ProgramEntry.h"
 #include "app/Snapshot.h"
+#include "platform/NativeNames.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+#include <vector>
 
 using namespace quillet;
 
@@ -19,22 +23,43 @@ void ChoosePlatformForSnapshot() {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+// The arguments with their exact bytes: a file name need not be UTF-8.
 QStringList ArgumentsOf(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << FromNativeName(argv[i]);
     return args;
+}
+
+// The caller's working folder; "" when it has gone.
+QString WorkingFolder() {
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return FromNativeName(buffer.data());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     PrepareProcessEnvironment();
-    const CommandLine cl = ParseCommandLine(ArgumentsOf(argc, argv));
+    QuietToolkitMessages();
+    CommandLine cl = ParseCommandLine(ArgumentsOf(argc, argv));
     if (!cl.error.isEmpty()) {
         std::fprintf(stderr, "quillet: %s\n%s", qPrintable(cl.error), qPrintable(UsageText()));
         return 2;
     }
+    if (cl.help || cl.version) {
+        std::fputs(qPrintable(cl.help ? UsageText() : VersionText()), stdout);
+        return 0;
+    }
+    // The running instance has a working folder of its own.
+    const QString folder = WorkingFolder();
+    if (!folder.isEmpty())
+        cl.firstArgument = AbsoluteArgument(cl.firstArgument, folder);
     if (!cl.snapshotMode)
         return RunProgram(argc, argv, cl);
     ChoosePlatformForSnapshot();

@@ -3,12 +3,13 @@
 
 #include "app/Unit1.h"
 
+#include "platform/FileAccess.h"
+#include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "preview/FolderList.h"
 #include "shell/Shortcuts.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 namespace quillet {
 
@@ -18,8 +19,8 @@ void TQuilletMainForm::MemoFileNameListDblClick() {
         return;
     const QString name = NameOfListLine(MemoFileNameList->Line(index));
     // The list of an archive previews nothing until its back ends extract members.
-    if (QFileInfo(SelectedItem).isDir())
-        PreviewFolderMember(name);
+    if (IsFolder(SelectedItem) && size_t(index) < listedPaths_.size())
+        PreviewFolderMember(listedPaths_[size_t(index)], name);
     QCoreApplication::processEvents();
     Panel1->setFocus();
 }
@@ -29,9 +30,9 @@ void TQuilletMainForm::MemoFileNameListKeyDown(int key, Qt::KeyboardModifiers /*
         MemoFileNameListDblClick();
 }
 
-void TQuilletMainForm::PreviewFolderMember(const QString& name) {
+// Path keeps the name's exact bytes; Name is the line's text.
+void TQuilletMainForm::PreviewFolderMember(const QString& path, const QString& name) {
     const QString saved = SelectedItem;
-    const QString path = saved + PathDelim + name;
     if (IsNoPreviewExtension(AsciiLower(ExtractFileExt(path)))) {
         SelectedItem = path;
         ShowCannotPreview(QString());
@@ -42,7 +43,7 @@ void TQuilletMainForm::PreviewFolderMember(const QString& name) {
     }
     SelectedItem = saved;
     MenuRun->setEnabled(true);
-    setWindowTitle(ExtractFileName(saved) + QStringLiteral("のプレビュー"));
+    setWindowTitle(DisplayName(ExtractFileName(saved)) + QStringLiteral("のプレビュー"));
     PanelFileNameList->SetCaption(name);
 }
 
@@ -50,7 +51,7 @@ void TQuilletMainForm::PreviewFolderMember(const QString& name) {
 // program's or an archive's target shows its card.
 void TQuilletMainForm::PreviewShortcutMember(const QString& shortcut) {
     const QString target = ResolveShortcut(shortcut);
-    if (QFileInfo(target).isFile() && !IsNoPreviewExtension(AsciiLower(ExtractFileExt(target)))) {
+    if (IsExistingFile(target) && !IsNoPreviewExtension(AsciiLower(ExtractFileExt(target)))) {
         ShowFilePreview(target, -1, true);
         return;
     }

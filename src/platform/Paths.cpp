@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/NativeNames.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -8,11 +10,12 @@ namespace quillet {
 
 InvalidPathError::InvalidPathError(const QString& path)
     : std::runtime_error(
-          QStringLiteral("パスに使用できない文字が含まれています: %1").arg(path).toStdString()) {}
+          QStringLiteral("パスに使用できない文字が含まれています: %1")
+              .arg(DisplayName(QString(path).replace(QChar(0), QChar(QChar::ReplacementCharacter))))
+              .toStdString()) {}
 
 bool IsInvalidPathChar(QChar c) {
-    const char16_t u = c.unicode();
-    return u < 32 || u == u'"' || u == u'<' || u == u'>' || u == u'|';
+    return c.unicode() == 0;
 }
 
 bool HasInvalidPathChar(const QString& path) {

@@ -16,7 +16,9 @@ public:
     explicit InvalidPathError(const QString& path);
 };
 
-// True for code points 0 to 31, '"', '<', '>' and '|'. The wildcards are allowed.
+// True for the one character a Linux path cannot hold, NUL. Control characters,
+// '"', '<', '>', '|' and the wildcards are ordinary name characters there ("/"
+// only ever separates names).
 bool IsInvalidPathChar(QChar c);
 
 // True when Path holds a character not allowed in paths.

@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/NativeNames.h"
 #include "platform/Paths.h"
 
 #include <QByteArray>
@@ -7,7 +8,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSocketNotifier>
-#include <QStringDecoder>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -102,13 +102,13 @@ bool IsSamePeer(int fd) {
            peer.uid == geteuid();
 }
 
-QByteArray Frame(const QByteArray& utf8) {
-    const auto n = quint32(utf8.size());
+QByteArray Frame(const QByteArray& bytes) {
+    const auto n = quint32(bytes.size());
     QByteArray frame;
-    frame.reserve(HeaderBytes + utf8.size());
+    frame.reserve(HeaderBytes + bytes.size());
     for (int i = 0; i < HeaderBytes; ++i)
         frame.append(char((n >> (8 * i)) & 0xFF));
-    frame.append(utf8);
+    frame.append(bytes);
     return frame;
 }
 
@@ -117,16 +117,6 @@ quint32 LengthOf(const char* header) {
     for (int i = HeaderBytes - 1; i >= 0; --i)
         n = (n << 8) | quint8(header[i]);
     return n;
-}
-
-// The text only when Bytes are well-formed UTF-8; a leading byte order mark stays.
-std::optional<QString> StrictUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 bool SendAll(int fd, const QByteArray& bytes) {
@@ -207,11 +197,8 @@ bool Advance(Peer& peer, qsizetype n) {
 }
 
 ReadStatus Finish(Peer& peer) {
-    std::optional<QString> text = StrictUtf8(peer.payload);
+    peer.text = FromNativeName(peer.payload);
     peer.payload = QByteArray();
-    if (!text)
-        return ReadStatus::Refused;
-    peer.text = std::move(*text);
     return ReadStatus::Complete;
 }
 
@@ -297,7 +284,6 @@ struct HandOffServer::Impl {
     std::unique_ptr<QSocketNotifier, LaterDelete> acceptNotifier;
     std::list<std::unique_ptr<Peer>> reading; // still sending their text
     std::deque<std::unique_ptr<Peer>> ready;  // text complete, waiting for the receiver
-    bool dispatching = false;
     bool dispatchQueued = false;
 
     ~Impl() {
@@ -387,7 +373,7 @@ struct HandOffServer::Impl {
     }
 
     void QueueDispatch() {
-        if (dispatching || dispatchQueued || ready.empty())
+        if (dispatchQueued || ready.empty())
             return;
         dispatchQueued = true;
         QMetaObject::invokeMethod(
@@ -399,23 +385,20 @@ struct HandOffServer::Impl {
             Qt::QueuedConnection);
     }
 
-    // Hands one text to the receiver. The receiver may process events, delete the
-    // server, or throw: the peer is answered in every case.
+    // Hands one text to the receiver. The receiver may process events (and so take
+    // later texts inside), delete the server, or throw: the peer is answered in
+    // every case.
     void Dispatch() {
-        if (dispatching || ready.empty())
+        if (ready.empty())
             return;
         std::unique_ptr<Peer> peer = std::move(ready.front());
         ready.pop_front();
         const Receiver receiver = receive;
         const QPointer<HandOffServer> server(q);
-        dispatching = true;
-        const auto answer = qScopeGuard([&] {
-            ::send(peer->fd.Get(), &Acknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (server) {
-                dispatching = false;
-                QueueDispatch();
-            }
-        });
+        if (!ready.empty())
+            QueueDispatch();
+        const auto answer = qScopeGuard(
+            [&] { ::send(peer->fd.Get(), &Acknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT); });
         receiver(peer->text);
     }
 };
@@ -443,8 +426,8 @@ bool HandOffServer::Listen(Receiver receive) {
 // --- client ---
 
 HandOffResult HandOff(const QString& text, QString* why) {
-    const QByteArray utf8 = text.toUtf8();
-    if (utf8.size() > qsizetype(MaxHandOffBytes))
+    const QByteArray bytes = ToNativeName(text);
+    if (bytes.size() > qsizetype(MaxHandOffBytes))
         return Fail(why, QStringLiteral("the text is longer than %1 bytes").arg(MaxHandOffBytes));
     const QString path = HandOffSocketPath();
     const std::optional<sockaddr_un> address = SocketAddress(path);
@@ -458,7 +441,7 @@ HandOffResult HandOff(const QString& text, QString* why) {
             return HandOffResult::NoInstance;
         return Fail(why, ErrnoText("cannot reach the running instance"));
     }
-    if (!SendAll(fd.Get(), Frame(utf8)))
+    if (!SendAll(fd.Get(), Frame(bytes)))
         return Fail(why, QStringLiteral("the running instance refused the text"));
     switch (AwaitAnswer(fd.Get())) {
     case Answer::Acknowledged:

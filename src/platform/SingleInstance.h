@@ -5,13 +5,14 @@
 // listens on a Unix-domain socket beside it. A later process finds the lock taken,
 // connects, sends its text and waits until the running instance has handled it.
 //
-// Wire format, client to server: the text's length in UTF-8 bytes as a 4-byte
-// little-endian unsigned integer, then exactly that many bytes of UTF-8 (no
-// terminator, no byte order mark added or removed). Server to client: one byte 0x01
-// once the receiver has returned, then the server closes the connection. A server
-// that refuses the peer or the text closes the connection without that byte: a peer
-// of another user, a length over MaxHandOffBytes (refused before reading on), bytes
-// that are not well-formed UTF-8, a peer that leaves mid-way or stays silent too long.
+// Wire format, client to server: the text's length in bytes as a 4-byte
+// little-endian unsigned integer, then exactly that many bytes: the path as the
+// file system knows it (ToNativeName; UTF-8 for text, a name's other bytes as they
+// are; no terminator, no byte order mark added or removed). Server to client: one
+// byte 0x01 once the receiver has returned, then the server closes the connection.
+// A server that refuses the peer or the text closes the connection without that
+// byte: a peer of another user, a length over MaxHandOffBytes (refused before
+// reading on), a peer that leaves mid-way or stays silent too long.
 
 #include <QObject>
 #include <QString>
@@ -28,7 +29,7 @@ inline constexpr QStringView InstanceLockName = u"QuilletX64Mutex";
 inline constexpr QStringView HandOffWindowClass = u"TQuilletMainForm";
 inline constexpr int HandOffReceiverId = 1000;
 
-// Longest text a hand-off carries, in UTF-8 bytes.
+// Longest text a hand-off carries, in bytes.
 inline constexpr quint32 MaxHandOffBytes = 1u << 20;
 
 // $XDG_RUNTIME_DIR without a trailing delimiter when it is an absolute path to a real
@@ -81,8 +82,10 @@ public:
     // more (left by a dead instance). Call it as the holder of the instance lock.
     // False when there is no safe runtime folder, Receive is empty, another live
     // server listens there, or the socket cannot be made. Receive is called once per
-    // text, one at a time and in order of arrival, even when it processes events
-    // itself; the peer is answered when it returns, also when it throws.
+    // text, in order of arrival; the peer is answered when it returns, also when it
+    // throws. A text that arrives while Receive runs an event loop of its own (a
+    // message box) is handed to Receive inside that loop, as a window handles a
+    // message sent to it inside a modal loop: no sender waits for a person.
     bool Listen(Receiver receive);
 
 private:

@@ -9,11 +9,17 @@ namespace quillet {
 
 namespace {
 
+// Without a desktop that keeps file metadata the tool complains; that is no news
+// for the user, so its output goes nowhere.
 void SetMetadata(const QString& tool, const QString& path, const QString& key,
                  const QString& value) {
-    QProcess::startDetached(tool,
-                            {QStringLiteral("set"), QStringLiteral("-t"), QStringLiteral("string"),
-                             path, QStringLiteral("metadata::") + key, value});
+    QProcess process;
+    process.setProgram(tool);
+    process.setArguments({QStringLiteral("set"), QStringLiteral("-t"), QStringLiteral("string"),
+                          path, QStringLiteral("metadata::") + key, value});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
 }
 
 } // namespace

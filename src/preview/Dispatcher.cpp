@@ -4,6 +4,8 @@
 #include "app/Unit1.h"
 
 #include "platform/Associations.h"
+#include "platform/FileAccess.h"
+#include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "shell/Shortcuts.h"
 
@@ -46,9 +48,9 @@ void TQuilletMainForm::PreviewPath(const QString& path) {
 }
 
 void TQuilletMainForm::DoPreviewPath(const QString& path) {
-    setWindowTitle(ExtractFileName(path) + QStringLiteral("のプレビュー"));
+    setWindowTitle(DisplayName(ExtractFileName(path)) + QStringLiteral("のプレビュー"));
     SelectedItem.clear();
-    if (QFileInfo(path).isDir()) {
+    if (IsFolder(path)) {
         ShowFolderPreview(path);
         return;
     }
@@ -63,7 +65,7 @@ void TQuilletMainForm::DoPreviewPath(const QString& path) {
         ShowCannotPreview(QString());
         SelectedItem.clear();
         MenuRun->setEnabled(false);
-    } else if (QFileInfo(target).isDir()) {
+    } else if (IsFolder(target)) {
         ShowFolderPreview(target);
     } else {
         ShowFilePreview(target, -1, false);
@@ -97,6 +99,7 @@ void TQuilletMainForm::ShowFilePreview(const QString& path, int slot, bool keepF
         Is4FilesShowing = false;
         if (!keepFileList) {
             MemoFileNameList->clear();
+            listedPaths_.clear();
             PanelFileNameList->SetCaption(QStringLiteral("格納されているファイル:"));
         }
         switch (PrepareSingle(path, lowerExt)) {
@@ -121,6 +124,15 @@ void TQuilletMainForm::ShowFilePreview(const QString& path, int slot, bool keepF
             ShowQuarterCard(path, slot);
             return;
         }
+    }
+
+    // Named pipes, sockets and devices are never read: they would block or never end.
+    if (KindOfPath(path) == PathKind::Special) {
+        if (slot == -1)
+            ShowSingleCard(path);
+        else
+            ShowQuarterCard(path, slot);
+        return;
     }
 
     const RowProbes probes{

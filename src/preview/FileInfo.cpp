@@ -1,20 +1,20 @@
 #include "preview/FileInfo.h"
 
+#include "platform/FileAccess.h"
+#include "platform/NativeNames.h"
 #include "platform/Paths.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QTextLayout>
 #include <QTime>
 
-#include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 // The bundled icons are compiled into a static library, where nothing else would
@@ -31,23 +31,6 @@ constexpr qint64 KiB = 1024;
 constexpr qint64 MiB = 1024 * 1024;
 constexpr qsizetype TypeNameRoom = 79; // longest kind name the card shows
 constexpr QSize LargeIconSize(32, 32);
-
-// Closes a file descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // Size / Unit rounded to a whole number, halves away from zero; exact for every size.
 qint64 RoundedQuotient(qint64 size, qint64 unit) {
@@ -130,27 +113,44 @@ std::optional<QString> WithSeconds(const QString& format) {
     return std::nullopt;
 }
 
-std::optional<qint64> ReadableFileSize(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    // Non-blocking so that a named pipe does not hang the card.
-    const FileDescriptor file(
-        ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file.valid())
-        return std::nullopt;
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode))
-        return std::nullopt;
-    return static_cast<qint64>(status.st_size);
-}
-
 QDateTime ModifiedTime(const QString& path) {
-    const QFileInfo info(path);
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    const QDateTime modified = LastWriteTime(path);
     if (!modified.isValid()) {
-        throw std::runtime_error(
-            QStringLiteral("ファイルの更新日時を読めません: %1").arg(path).toStdString());
+        throw std::runtime_error(QStringLiteral("ファイルの更新日時を読めません: %1")
+                                     .arg(DisplayName(path))
+                                     .toStdString());
     }
     return modified;
+}
+
+// The type by the file's name and first bytes; special files by their kind alone,
+// without opening them.
+QMimeType MimeTypeOf(const QString& path) {
+    const QMimeDatabase db;
+    const QString inode = InodeTypeName(path);
+    if (!inode.isEmpty())
+        return db.mimeTypeForName(inode);
+    const QString name = ExtractFileName(path);
+    if (const std::unique_ptr<QFile> file = OpenRegularFile(path))
+        return db.mimeTypeForFileNameAndData(name, file.get());
+    return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+}
+
+// The type's comment when the database has one in the user's language. English
+// is what the database falls back to, so for other languages an English comment
+// means there is none.
+QString CommentInUserLanguage(const QMimeType& mime) {
+    const QString comment = mime.comment();
+    if (comment == mime.name())
+        return {};
+    const QLocale::Language language = QLocale().language();
+    if (language == QLocale::English || language == QLocale::C)
+        return comment;
+    const QLocale user;
+    QLocale::setDefault(QLocale::c());
+    const QString fallback = mime.comment();
+    QLocale::setDefault(user);
+    return comment == fallback ? QString() : comment;
 }
 
 QIcon ThemeIcon(const QMimeType& mime) {
@@ -199,6 +199,25 @@ QPixmap FitLargeIcon(const QPixmap& pixmap) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(QRect(corner, fitted), pixmap);
     return canvas;
+}
+
+// True when Text, wrapped at word boundaries as a label wraps it, fits Width in
+// at most MaxLines lines (0: any number).
+bool WrapsWithin(const QString& text, const QFont& font, int width, int maxLines) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    int lines = 0;
+    bool fits = true;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        fits = fits && line.naturalTextWidth() <= width;
+        ++lines;
+    }
+    layout.endLayout();
+    return fits && (maxLines == 0 || lines <= maxLines);
 }
 
 void AddUnique(QStringList& list, const QString& item) {
@@ -275,24 +294,41 @@ QString LimitTypeName(const QString& name) {
     return name.left(splitsPair ? TypeNameRoom - 1 : TypeNameRoom);
 }
 
+QString UnregisteredTypeName(const QString& ext) {
+    const QString suffix = QStringLiteral("ファイル");
+    return ext.size() > 1 ? AsciiUpper(ext.mid(1)) + u' ' + suffix : suffix;
+}
+
 QString FileTypeName(const QString& path) {
     // comment() picks the translation from the default locale's UI languages, which
     // follow LANGUAGE, LC_ALL, LC_MESSAGES and LANG unless the program sets another.
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(path);
-    if (!mime.isValid() || mime.isDefault())
-        return {};
-    return LimitTypeName(mime.comment());
+    const QMimeType mime = MimeTypeOf(path);
+    QString name;
+    if (mime.isValid() && !mime.isDefault())
+        name = CommentInUserLanguage(mime);
+    if (name.isEmpty())
+        name = UnregisteredTypeName(FileExtOf(path));
+    return LimitTypeName(name);
 }
 
 QString BuildFileInfoText(const QString& path) {
     const QString lineBreak = QStringLiteral("\r\n");
     const QDateTime modified = ModifiedTime(path);
-    QString text = ExtractFileName(path) + lineBreak + lineBreak;
+    QString text = DisplayName(ExtractFileName(path)) + lineBreak + lineBreak;
     text += QStringLiteral("種類: ") + FileTypeName(path) + lineBreak;
     if (const std::optional<qint64> size = ReadableFileSize(path))
         text += FormatSizeLine(*size, QLocale::system()) + lineBreak;
     text += QStringLiteral("更新日時: ") + FormatModifiedTime(modified, QLocale::system());
     return text;
+}
+
+QString FitNameLine(const QString& infoText, const QFont& font, int width, int maxLines) {
+    const qsizetype end = infoText.indexOf(QStringLiteral("\r\n"));
+    const QString name = end < 0 ? infoText : infoText.left(end);
+    if (WrapsWithin(name, font, width, maxLines))
+        return infoText;
+    const QString rest = end < 0 ? QString() : infoText.mid(end);
+    return QFontMetrics(font).elidedText(name, Qt::ElideMiddle, width) + rest;
 }
 
 QString FallbackIconPath(const QMimeType& mime) {
@@ -317,7 +353,7 @@ void EnsureIconTheme() {
 
 QPixmap FileLargeIcon(const QString& path) {
     EnsureIconTheme();
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(path);
+    const QMimeType mime = MimeTypeOf(path);
     const QIcon themed = ThemeIcon(mime);
     QPixmap pixmap = themed.isNull() ? QPixmap() : themed.pixmap(LargeIconSize);
     if (pixmap.isNull())

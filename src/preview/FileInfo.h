@@ -3,6 +3,7 @@
 // text with name, kind, size and modification time, and the file's large icon.
 
 #include <QDateTime>
+#include <QFont>
 #include <QLocale>
 #include <QMimeType>
 #include <QPixmap>
@@ -31,13 +32,25 @@ QString FormatModifiedTime(const QDateTime& local, const QLocale& locale);
 // surrogate pair.
 QString LimitTypeName(const QString& name);
 
-// The kind name of the file in the user's language; empty when the kind is unknown.
+// The kind name of an unregistered type: the extension without its dot in upper
+// case and " ファイル" ("DAT ファイル"); "ファイル" without an extension.
+QString UnregisteredTypeName(const QString& ext);
+
+// The kind name of the file in the user's language; for a kind the type database
+// does not know, or names in no language of the user's, UnregisteredTypeName.
 QString FileTypeName(const QString& path);
 
 // Name, empty line, kind, size (when the file can be opened and its size read) and
 // modification time, separated by CR LF. Throws std::runtime_error when the file
 // does not exist.
 QString BuildFileInfoText(const QString& path);
+
+// Info Text with its first line, the file name, shortened in the middle ("…") to
+// one line of Width in Font when, wrapped at Width as a label wraps it, it would
+// be wider than Width (a name without break opportunities) or take more than
+// MaxLines lines (0: any number). Otherwise the name would be cut at both sides,
+// or push the kind, size and date lines out of sight.
+QString FitNameLine(const QString& infoText, const QFont& font, int width, int maxLines);
 
 // Bundled icon (":/icons/...") for a MIME type that the icon theme has no icon for.
 QString FallbackIconPath(const QMimeType& mime);

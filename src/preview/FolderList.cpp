@@ -1,8 +1,7 @@
 #include "preview/FolderList.h"
 
+#include "platform/NativeNames.h"
 #include "platform/Paths.h"
-
-#include <QFile>
 
 #include <algorithm>
 
@@ -93,7 +92,7 @@ struct Frame {
 
 std::vector<FolderFile> CollectFolderFiles(const QString& folder) {
     std::vector<FolderFile> files;
-    const QByteArray root = QFile::encodeName(folder) + '/';
+    const QByteArray root = ToNativeName(folder) + '/';
     const QString rootText = folder + PathDelim;
     std::vector<Frame> stack;
     stack.push_back({QByteArray(), ReadFolder(root, true)});
@@ -106,11 +105,8 @@ std::vector<FolderFile> CollectFolderFiles(const QString& folder) {
         const Entry& entry = top.entries[top.next++];
         const QByteArray relative = top.prefix + entry.name;
         if (entry.kind == EntryKind::File) {
-            const QString text = QFile::decodeName(relative);
-            // Bytes that are no UTF-8 decode to U+FFFD and do not come back.
-            const bool openable =
-                !text.contains(QChar::ReplacementCharacter) || QFile::encodeName(text) == relative;
-            files.push_back({rootText + text, text, openable});
+            const QString text = FromNativeName(relative);
+            files.push_back({rootText + text, text});
         } else if (entry.kind == EntryKind::Folder) {
             std::vector<Entry> inner = ReadFolder(root + relative, false);
             stack.push_back({relative + '/', std::move(inner)});
@@ -141,6 +137,14 @@ QString ListLineName(const QString& relative) {
 
 } // namespace
 
+std::vector<FolderFile> ListedFiles(const std::vector<FolderFile>& files) {
+    std::vector<FolderFile> listed;
+    listed.reserve(files.size());
+    std::copy_if(files.begin(), files.end(), std::back_inserter(listed),
+                 [](const FolderFile& file) { return HasExtension(file.relative); });
+    return listed;
+}
+
 QStringList FolderListLines(const std::vector<FolderFile>& files) {
     QStringList lines;
     lines.reserve(qsizetype(files.size()));
@@ -152,7 +156,7 @@ QStringList FolderListLines(const std::vector<FolderFile>& files) {
         line.reserve(number.size() + 1 + file.relative.size());
         line += number;
         line += u'.';
-        line += ListLineName(file.relative);
+        line += ListLineName(DisplayName(file.relative));
         lines.append(std::move(line));
     }
     return lines;

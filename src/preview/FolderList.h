@@ -10,9 +10,6 @@ namespace quillet {
 struct FolderFile {
     QString path;     // the folder, a delimiter, then the relative path
     QString relative; // the path below the folder, with delimiters
-    // False when the name's bytes are no text in the system's encoding: Path then
-    // names no file, and the file can be listed but not opened.
-    bool openable = true;
 };
 
 // Every file below Folder, depth first: the entries of a folder in the order the
@@ -22,9 +19,12 @@ struct FolderFile {
 // the walk stays inside the folder's own tree and always ends.
 std::vector<FolderFile> CollectFolderFiles(const QString& folder);
 
+// The files the list names: those with an extension, in walk order.
+std::vector<FolderFile> ListedFiles(const std::vector<FolderFile>& files);
+
 // The list: "N.relative" for every file with an extension, N counting the lines
-// written from 0. Characters that would break a line (control characters, line
-// and paragraph separators) show as U+FFFD.
+// written from 0, the name as it is shown (DisplayName). Characters that would
+// break a line (control characters, line and paragraph separators) show as U+FFFD.
 QStringList FolderListLines(const std::vector<FolderFile>& files);
 
 // The name a list line holds: the text after its first "."; "" without one.

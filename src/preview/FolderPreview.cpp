@@ -3,23 +3,21 @@
 
 #include "app/Unit1.h"
 
+#include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "preview/FolderList.h"
 #include "shell/Shortcuts.h"
-
-#include <QFileInfo>
 
 namespace quillet {
 
 namespace {
 
-// Names the system cannot take as paths are listed but never previewed.
 bool Previewable(const QString& path) {
-    return !HasInvalidPathChar(path) && !IsNoPreviewExtension(AsciiLower(FileExtOf(path)));
+    return !IsNoPreviewExtension(AsciiLower(FileExtOf(path)));
 }
 
 bool Previewable(const FolderFile& file) {
-    return file.openable && Previewable(file.path);
+    return Previewable(file.path);
 }
 
 bool IsShortcut(const QString& path) {
@@ -32,7 +30,12 @@ void TQuilletMainForm::ShowFolderPreview(const QString& folder) {
     SelectedItem = folder;
     PanelFileNameList->SetCaption(QStringLiteral("格納されているファイル:"));
     const std::vector<FolderFile> files = CollectFolderFiles(folder);
-    MemoFileNameList->SetLines(FolderListLines(files));
+    const std::vector<FolderFile> listed = ListedFiles(files);
+    MemoFileNameList->SetLines(FolderListLines(listed));
+    listedPaths_.clear();
+    listedPaths_.reserve(listed.size());
+    for (const FolderFile& file : listed)
+        listedPaths_.push_back(file.path);
     if (files.empty()) {
         if (!IsMediaPlayerShowing)
             CloseMediaPlayer();
@@ -54,7 +57,7 @@ void TQuilletMainForm::ShowOneFolderFile(const FolderFile& file) {
         ShowFilePreview(file.path, -1, true);
     } else {
         const QString target = ResolveShortcut(file.path);
-        if (QFileInfo(target).isFile() && Previewable(target))
+        if (IsExistingFile(target) && Previewable(target))
             ShowFilePreview(target, -1, true);
         else
             ShowCannotPreview(QString());
@@ -82,7 +85,7 @@ void TQuilletMainForm::ShowFolderQuarters(const std::vector<FolderFile>& files) 
 // whose target is missing shows its own card there.
 void TQuilletMainForm::ShowShortcutInQuarter(const QString& shortcut, int slot) {
     const QString target = ResolveShortcut(shortcut);
-    if (QFileInfo(target).isFile()) {
+    if (IsExistingFile(target)) {
         ShowFilePreview(target, slot, true);
         return;
     }

@@ -1,9 +1,13 @@
 #include "preview/PictureDecode.h"
 
+#include "platform/FileAccess.h"
+#include "platform/NativeNames.h"
+#include "platform/Paths.h"
 #include "preview/Metafile.h"
 
 #include <QFile>
 #include <QImageReader>
+#include <memory>
 #include <stdexcept>
 
 namespace quillet {
@@ -17,26 +21,30 @@ constexpr int AllocationLimitMiB = 1024;
 constexpr qint64 MaxMetafileBytes = 64 * 1024 * 1024;
 
 [[noreturn]] void CannotRead(const QString& path) {
-    throw std::runtime_error(QStringLiteral("画像を読み込めません: %1").arg(path).toStdString());
+    throw std::runtime_error(
+        QStringLiteral("画像を読み込めません: %1").arg(DisplayName(path)).toStdString());
 }
 
 QByteArray ReadMetafile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxMetafileBytes)
-        return {};
-    QByteArray bytes = file.readAll();
-    return IsMetafile(bytes) ? bytes : QByteArray();
+    const QByteArray bytes = ReadRegularFile(path, MaxMetafileBytes + 1).value_or(QByteArray());
+    return bytes.size() <= MaxMetafileBytes && IsMetafile(bytes) ? bytes : QByteArray();
 }
 
-// Opens Path, positioned at its largest image (icon files hold several).
-void OpenLargest(QImageReader& reader, const QString& path) {
+// Opens Path, positioned at its largest image (icon files hold several). The
+// reader reads from the returned file, which must outlive it.
+std::unique_ptr<QFile> OpenLargest(QImageReader& reader, const QString& path) {
     QImageReader::setAllocationLimit(AllocationLimitMiB);
-    reader.setFileName(path);
+    std::unique_ptr<QFile> file = OpenRegularFile(path);
+    if (!file)
+        CannotRead(path);
+    reader.setDevice(file.get());
+    // The extension names the format to try first, as it does for a file name.
+    reader.setFormat(AsciiLower(FileExtOf(path)).mid(1).toLatin1());
     reader.setAutoTransform(true);
     if (!reader.canRead())
         CannotRead(path);
     if (!path.endsWith(QStringLiteral(".ico"), Qt::CaseInsensitive))
-        return;
+        return file;
     int best = 0;
     qint64 bestArea = -1;
     for (int i = 0; i < reader.imageCount(); ++i) {
@@ -49,6 +57,7 @@ void OpenLargest(QImageReader& reader, const QString& path) {
         }
     }
     reader.jumpToImage(best);
+    return file;
 }
 
 QSize ValidSize(QSize size, const QString& path) {
@@ -64,7 +73,7 @@ QSize PictureFileSize(const QString& path) {
     if (!meta.isEmpty())
         return ValidSize(MetafileSize(meta).value_or(QSize()), path);
     QImageReader reader;
-    OpenLargest(reader, path);
+    const std::unique_ptr<QFile> file = OpenLargest(reader, path);
     return ValidSize(reader.size(), path);
 }
 
@@ -78,7 +87,7 @@ QImage DecodePictureFile(const QString& path, QSize bounds) {
         return image;
     }
     QImageReader reader;
-    OpenLargest(reader, path);
+    const std::unique_ptr<QFile> file = OpenLargest(reader, path);
     const QSize own = reader.size();
     if (own.isValid() && !bounds.isEmpty() &&
         (own.width() > bounds.width() || own.height() > bounds.height()))

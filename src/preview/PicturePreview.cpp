@@ -2,10 +2,13 @@
 
 #include "app/Unit1.h"
 
+#include "platform/FileAccess.h"
+#include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "preview/PictureDecode.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMovie>
 #include <memory>
 #include <stdexcept>
@@ -28,10 +31,15 @@ void LimitToTwiceTheSize(TImage* image, QSize own) {
 }
 
 std::unique_ptr<QMovie> OpenAnimation(const QString& path, QSize& own) {
-    auto movie = std::make_unique<QMovie>(path);
+    std::unique_ptr<QFile> file = OpenRegularFile(path);
+    auto movie = std::make_unique<QMovie>();
+    if (file) {
+        movie->setDevice(file.get());
+        file.release()->setParent(movie.get()); // the movie reads from it as long as it lives
+    }
     if (!movie->isValid() || !movie->jumpToFrame(0) || movie->currentImage().isNull())
         throw std::runtime_error(
-            QStringLiteral("画像を読み込めません: %1").arg(path).toStdString());
+            QStringLiteral("画像を読み込めません: %1").arg(DisplayName(path)).toStdString());
     own = movie->currentImage().size();
     return movie;
 }
@@ -75,7 +83,7 @@ void TQuilletMainForm::ShowPicturePreview(const QString& path, int slot) {
             SelectedItem = path;
             MenuRun->setEnabled(true);
         }
-        image->setToolTip(ExtractFileName(path));
+        image->setToolTip(DisplayName(ExtractFileName(path)));
     } catch (const std::exception&) {
         if (slot == -1) {
             SelectedItem.clear();

@@ -2,14 +2,15 @@
 
 #include "app/Unit1.h"
 
+#include "platform/FileAccess.h"
 #include "platform/MessageBox.h"
+#include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "preview/FileInfo.h"
 #include "shell/UsageHint.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QThread>
 
 namespace quillet {
@@ -21,6 +22,12 @@ constexpr int ButtonHeight = 25;
 constexpr int LabelGap = 5;
 // Longest wait for a web view to blank before the area is cleared anyway.
 constexpr int BlankTimeoutMs = 5000;
+
+// The width a label's text has when the label is Width wide.
+int TextRoom(const TLabel* label, int width) {
+    const QMargins m = label->contentsMargins();
+    return qMax(1, width - m.left() - m.right() - 2 * label->margin());
+}
 
 } // namespace
 
@@ -155,8 +162,10 @@ void TQuilletMainForm::ShowCannotPreview(const QString& text) {
     if (!text.isEmpty()) {
         Label1->SetCaption(text);
         ImgIcon->hide();
-    } else if (!SelectedItem.isEmpty() && QFileInfo(SelectedItem).isFile()) {
-        Label1->SetCaption(BuildFileInfoText(SelectedItem));
+    } else if (!SelectedItem.isEmpty() && IsExistingFile(SelectedItem)) {
+        // The whole area has room for a name over several lines.
+        Label1->SetCaption(FitNameLine(BuildFileInfoText(SelectedItem), Label1->font(),
+                                       TextRoom(Label1, Panel1->width()), 0));
         ImgIcon->SetPicture(FileLargeIcon(SelectedItem));
         ImgIcon->show();
     } else {
@@ -194,7 +203,7 @@ void TQuilletMainForm::ShowButtonCard(const QString& path, int slot) {
     button->move((card->width() - button->width()) / 2, (card->height() - button->height()) / 2);
     button->show();
     TLabel* label = ALblForDir[slot];
-    label->SetCaption(ExtractFileName(path));
+    label->SetCaption(DisplayName(ExtractFileName(path)));
     label->move((card->width() - label->width()) / 2, button->y() - label->height() - LabelGap);
     AImgIconForDir[slot]->hide();
     if (slot == 0)
@@ -218,7 +227,9 @@ void TQuilletMainForm::ShowInfoCard(const QString& path, int slot) {
     icon->show();
     TLabel* label = ALblForDir[slot];
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->SetCaption(BuildFileInfoText(path));
+    // A quarter has room for the name on one line only.
+    label->SetCaption(
+        FitNameLine(BuildFileInfoText(path), label->font(), TextRoom(label, card->width() - 3), 1));
     label->FitToWidth(card->width());
     label->move(3, icon->y() + icon->height() + LabelGap);
     card->show();

@@ -2,11 +2,13 @@
 
 #include "app/Unit1.h"
 
+#include "platform/FileAccess.h"
+#include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "text/EncodeDetect.h"
 
 #include <QBuffer>
-#include <QFile>
+#include <optional>
 #include <stdexcept>
 
 namespace quillet {
@@ -14,20 +16,20 @@ namespace quillet {
 namespace {
 
 constexpr qint32 SampleLimit = 1024;
+// The most of a file the text view shows: plain text is laid out lazily and shown
+// from its bytes, rich text becomes a whole document.
+constexpr qint64 PlainTextLimit = qint64(256) << 20;
+constexpr qint64 RichTextLimit = qint64(32) << 20;
 
-// The whole file; an error names the file and the reason.
-QByteArray ReadWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+// The file's first Limit bytes; an error names the file and the reason.
+QByteArray ReadTextFile(const QString& path, qint64 limit) {
+    QString why;
+    std::optional<QByteArray> bytes = ReadRegularFile(path, limit, &why);
+    if (!bytes)
         throw std::runtime_error(QStringLiteral("ファイルを読み込めません: %1\n%2")
-                                     .arg(path, file.errorString())
+                                     .arg(DisplayName(path), why)
                                      .toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("ファイルを読み込めません: %1\n%2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    return bytes;
+    return std::move(*bytes);
 }
 
 } // namespace
@@ -40,7 +42,7 @@ void TQuilletMainForm::ShowTextPreview(const QString& path, int slot) {
     edit->Clear();
     edit->PlainText = AsciiLower(ExtractFileExt(path)) != u".rtf";
     // One read serves the detector and the decoder.
-    QByteArray bytes = ReadWholeFile(path);
+    QByteArray bytes = ReadTextFile(path, edit->PlainText ? PlainTextLimit : RichTextLimit);
     int encoding = EncodingUnknown;
     {
         QBuffer stream(&bytes);
@@ -55,7 +57,7 @@ void TQuilletMainForm::ShowTextPreview(const QString& path, int slot) {
         SelectedItem = path;
         MenuRun->setEnabled(true);
     }
-    edit->setToolTip(ExtractFileName(path));
+    edit->setToolTip(DisplayName(ExtractFileName(path)));
 }
 
 } // namespace quillet

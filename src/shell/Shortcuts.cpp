@@ -1,5 +1,6 @@
 #include "shell/Shortcuts.h"
 
+#include "platform/FileAccess.h"
 #include "platform/KnownFolders.h"
 #include "platform/Paths.h"
 #include "shell/DesktopEntry.h"
@@ -21,10 +22,7 @@ const QString StartMinimizedArgument = QStringLiteral("/S");
 const QString DroppedFileFieldCode = QStringLiteral("%f");
 
 QByteArray ReadCapped(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(MaxShortcutSize);
+    return ReadRegularFile(path, MaxShortcutSize).value_or(QByteArray());
 }
 
 bool SaveWhole(const QString& path, const QByteArray& contents) {

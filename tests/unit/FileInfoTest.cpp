@@ -335,9 +335,46 @@ TEST(FileTypeNameTest, FollowsLanguage) {
     }
 }
 
-TEST(FileTypeNameTest, UnknownKindIsEmpty) {
-    EXPECT_EQ(FileTypeName(QStringLiteral("/nonexistent/data.qqqzz")), QString());
+struct TypeNameCase {
+    const char* label;
+    const char* locale;
+    const char* name; // the file made in a temporary folder
+    QByteArray contents;
+    const char16_t* kind; // expected kind name
+};
+
+class UnregisteredKind : public ::testing::TestWithParam<TypeNameCase> {};
+
+// A kind the type database does not know, or names in no language of the user's,
+// reads as the extension in upper case and " ファイル".
+TEST_P(UnregisteredKind, NamesItsExtension) {
+    const TypeNameCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.path() + u'/' + QString::fromUtf8(c.name);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.contents);
+    file.close();
+    const DefaultLocale locale{QLocale(QString::fromLatin1(c.locale))};
+    EXPECT_EQ(FileTypeName(path), QString::fromUtf16(c.kind));
 }
+
+const QByteArray DesktopEntryText("[Desktop Entry]\nType=Application\nName=x\nExec=x\n");
+const QByteArray BinaryBytes("\x01\x02\x03\xfe\xff\x00\x10", 7);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnregisteredKind,
+    ::testing::Values(
+        TypeNameCase{"unknown_extension", "ja_JP", "data.qqqzz", BinaryBytes, u"QQQZZ ファイル"},
+        TypeNameCase{"dat", "ja_JP", "record.dat", BinaryBytes, u"DAT ファイル"},
+        TypeNameCase{"dat_in_english", "en_US", "record.dat", BinaryBytes, u"DAT ファイル"},
+        TypeNameCase{"no_extension", "ja_JP", "blob", BinaryBytes, u"ファイル"},
+        // The database names desktop entries in English only.
+        TypeNameCase{"english_only_comment", "ja_JP", "Tool.DESKTOP", DesktopEntryText,
+                     u"DESKTOP ファイル"},
+        TypeNameCase{"english_comment_for_english", "en_US", "Tool.desktop", DesktopEntryText,
+                     u"desktop entry"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FileTypeNameTest, LimitKeepsRoomOfTheRecord) {
     const QString longName(100, u'x');

@@ -2,12 +2,16 @@
 
 #include "preview/FolderList.h"
 
+#include "platform/FileAccess.h"
+#include "platform/NativeNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -121,23 +125,36 @@ TEST_F(FolderWalk, MissingOrUnreadableFoldersAddNothing) {
 
 TEST_F(FolderWalk, OddNamesAreListedOnOneLineEach) {
     const QByteArray root = QFile::encodeName(Root());
-    for (const QByteArray& name : {QByteArray("two\nlines.txt"), QByteArray("bad\xff\xfe.txt"),
-                                   QByteArray("tab\there.txt")}) {
+    const QByteArray shiftJis("\x93\xfa\x96\x7b\x8c\xea.txt"); // 日本語.txt
+    const QList<QByteArray> names = {QByteArray("two\nlines.txt"), QByteArray("bad\xff\xfe.txt"),
+                                     QByteArray("tab\there.txt"), shiftJis};
+    for (const QByteArray& name : names) {
         const int fd = ::open((root + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
     const std::vector<FolderFile> files = CollectFolderFiles(Root());
-    ASSERT_EQ(files.size(), 3u);
+    ASSERT_EQ(files.size(), 4u);
     const QStringList lines = FolderListLines(files);
-    ASSERT_EQ(lines.size(), 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(lines.size(), 4);
+    for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(lines[i].startsWith(QString::number(i) + u'.'));
         EXPECT_TRUE(lines[i].endsWith(QStringLiteral(".txt")));
     }
-    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("two\uFFFDlines.txt")));
-    for (const FolderFile& f : files)
-        EXPECT_EQ(f.openable, QFile::exists(f.path)) << f.relative.toStdString();
+    const QString all = lines.join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("two\uFFFDlines.txt")));
+    EXPECT_TRUE(all.contains(QStringLiteral(".日本語.txt"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral(".bad\uFFFD\uFFFD.txt"))) << all.toStdString();
+    // Every path keeps the name's bytes, so each one names its file.
+    QList<QByteArray> found;
+    for (const FolderFile& f : files) {
+        EXPECT_TRUE(IsRegularFile(f.path)) << f.relative.toStdString();
+        found << ToNativeName(f.relative);
+    }
+    std::sort(found.begin(), found.end());
+    QList<QByteArray> expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
 }
 
 TEST(FolderListLines, NumbersOnlyFilesWithAnExtension) {

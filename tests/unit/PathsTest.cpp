@@ -38,16 +38,21 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"empty", u"", u"", u""}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(PathParts, CharactersNotAllowedInPathsRaise) {
-    for (const QString& bad : {QStringLiteral("/x/a\"b.txt"), QStringLiteral("/x/a<b.txt"),
-                               QStringLiteral("/x/a>b.txt"), QStringLiteral("/x/a|b.txt"),
-                               QStringLiteral("/x/a\tb.txt"), QStringLiteral("/x/a\nb.txt"),
-                               QStringLiteral("/x/a") + QChar(0x1f) + QStringLiteral(".txt")}) {
-        EXPECT_THROW(ExtractFileName(bad), InvalidPathError) << bad.toStdString();
-        EXPECT_THROW(ExtractFileExt(bad), InvalidPathError) << bad.toStdString();
-        EXPECT_TRUE(HasInvalidPathChar(bad));
-        EXPECT_EQ(FileExtOf(bad), QStringLiteral(".txt"));
+// Linux names may hold anything but NUL (and "/", which separates them).
+TEST(PathParts, OnlyNulIsNotAllowedInPaths) {
+    for (const QString& name : {QStringLiteral("/x/a\"b.txt"), QStringLiteral("/x/a<b.txt"),
+                                QStringLiteral("/x/a>b.txt"), QStringLiteral("/x/a|b.txt"),
+                                QStringLiteral("/x/a\tb.txt"), QStringLiteral("/x/a\nb.txt"),
+                                QStringLiteral("/x/a") + QChar(0x1f) + QStringLiteral(".txt")}) {
+        EXPECT_FALSE(HasInvalidPathChar(name)) << name.toStdString();
+        EXPECT_EQ(ExtractFileName(name), name.mid(3));
+        EXPECT_EQ(ExtractFileExt(name), QStringLiteral(".txt"));
     }
+    const QString nul = QStringLiteral("/x/a") + QChar(0) + QStringLiteral("b.txt");
+    EXPECT_TRUE(HasInvalidPathChar(nul));
+    EXPECT_THROW(ExtractFileName(nul), InvalidPathError);
+    EXPECT_THROW(ExtractFileExt(nul), InvalidPathError);
+    EXPECT_EQ(FileExtOf(nul), QStringLiteral(".txt"));
 }
 
 TEST(PathParts, CaseFoldingTouchesAsciiOnly) {

@@ -2,7 +2,9 @@
 // folder. Clients run in other threads or processes while this thread serves events.
 
 #include "platform/SingleInstance.h"
+
 #include "platform/MessageBox.h"
+#include "platform/NativeNames.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -418,31 +420,44 @@ TEST_F(HandOffTest, TooLongTextIsRefusedBeforeConnecting) {
     EXPECT_TRUE(received.empty());
 }
 
-TEST_F(HandOffTest, ClientWaitsForTheReceiverAndLaterTextsQueueBehindIt) {
+TEST_F(HandOffTest, ClientWaitsForTheReceiver) {
     StartServer();
     std::atomic<int> finished{0};
+    std::atomic<int> saw{-1};
+    onReceive = [&](const QString& text) {
+        // Builds a preview for a while, processing events as it goes.
+        ServeUntil([] { return false; }, 200ms);
+        received.push_back(text);
+        ++finished;
+    };
+    Client client(u"first"_qs, [&] { saw = finished.load(); });
+    EXPECT_EQ(Finish(client), HandOffResult::Delivered);
+    EXPECT_EQ(saw, 1) << "returned before the receiver had finished";
+}
+
+// A receiver that waits for a person (a message box runs its own event loop) takes
+// later texts inside that loop, so their senders return without waiting for it.
+TEST_F(HandOffTest, TextsArrivingWhileTheReceiverWaitsAreHandledInsideIt) {
+    StartServer();
     int nesting = 0, deepest = 0;
-    std::atomic<int> firstSaw{-1}, secondSaw{-1};
     std::unique_ptr<Client> second;
+    bool secondReturnedInside = false;
     onReceive = [&](const QString& text) {
         deepest = std::max(deepest, ++nesting);
-        if (text == u"first") {
-            second = std::make_unique<Client>(u"second"_qs, [&] { secondSaw = finished.load(); });
-            // Builds a preview for a while, processing events as it goes.
-            ServeUntil([] { return false; }, 300ms);
+        if (text == u"box") {
+            second = std::make_unique<Client>(u"second"_qs);
+            secondReturnedInside = ServeUntil([&] { return second->Done(); }, 5s);
         }
         received.push_back(text);
         --nesting;
-        ++finished;
     };
-    Client first(u"first"_qs, [&] { firstSaw = finished.load(); });
+    Client first(u"box"_qs);
     EXPECT_EQ(Finish(first), HandOffResult::Delivered);
     ASSERT_TRUE(second);
-    EXPECT_EQ(Finish(*second), HandOffResult::Delivered);
-    EXPECT_GE(firstSaw, 1) << "returned before the receiver had finished";
-    EXPECT_EQ(secondSaw, 2);
-    EXPECT_EQ(deepest, 1) << "a text was handed to the receiver while it was busy";
-    EXPECT_EQ(received, (std::vector<QString>{u"first"_qs, u"second"_qs}));
+    EXPECT_TRUE(secondReturnedInside) << "the second sender waited for the first receiver";
+    EXPECT_EQ(second->Result(), HandOffResult::Delivered);
+    EXPECT_EQ(deepest, 2);
+    EXPECT_EQ(received, (std::vector<QString>{u"second"_qs, u"box"_qs}));
 }
 
 TEST_F(HandOffTest, ReceiverThatThrowsStillReleasesThePeer) {
@@ -521,12 +536,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPeerCase{"leaves_in_the_middle", Frame(10, "abc"), true, 60s},
                       BadPeerCase{"largest_length", Frame(0xFFFFFFFFu, ""), false, 60s},
                       BadPeerCase{"one_byte_over_the_limit", Frame(MaxHandOffBytes + 1, ""), false,
-                                  60s},
-                      BadPeerCase{"invalid_utf8", Frame(2, "\xFF\xFE"), false, 60s},
-                      BadPeerCase{"overlong_utf8", Frame(2, "\xC0\xAF"), false, 60s},
-                      BadPeerCase{"encoded_surrogate", Frame(3, "\xED\xA0\x80"), false, 60s},
-                      BadPeerCase{"cut_utf8_sequence", Frame(2, "a\xE3"), false, 60s}),
+                                  60s}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A path is bytes: a name that is no UTF-8 (an old archive's Shift_JIS names)
+// arrives with its bytes kept, however a sender frames them.
+TEST_F(HandOffTest, NamesThatAreNoUtf8ArriveWithTheirBytes) {
+    StartServer();
+    const QList<QByteArray> paths = {QByteArray("/x/\x93\xfa\x96\x7b.txt"), QByteArray("\xFF\xFE"),
+                                     QByteArray("\xC0\xAF"), QByteArray("\xED\xA0\x80"),
+                                     QByteArray("a\xE3")};
+    for (const QByteArray& path : paths) {
+        received.clear();
+        EXPECT_EQ(HandOffBeside(FromNativeName(path)), HandOffResult::Delivered);
+        TestFd peer(ConnectRaw(Address(SocketPath())));
+        ASSERT_GE(peer.fd, 0);
+        const std::string frame = Frame(quint32(path.size()), path.toStdString());
+        ASSERT_EQ(::send(peer.fd, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
+        ASSERT_TRUE(ServeUntil([&] { return received.size() == 2; }));
+        for (const QString& text : received)
+            EXPECT_EQ(ToNativeName(text), path) << path.toHex().toStdString();
+    }
+}
 
 struct LeftoverCase {
     const char* label;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace quillet;
 
@@ -158,9 +159,43 @@ TEST_F(Dispatcher, EmptyPathDisablesMenuRun) {
 
 TEST_F(Dispatcher, CharacterNotAllowedInPathsRaisesBeforeAnythingIsShown) {
     const QString caption = form->windowTitle();
-    EXPECT_THROW(form->PreviewPath(Tmp(QStringLiteral("a|b.txt"))), InvalidPathError);
+    EXPECT_THROW(form->PreviewPath(Tmp(QStringLiteral("a")) + QChar(0) + QStringLiteral("b.txt")),
+                 InvalidPathError);
     EXPECT_EQ(form->windowTitle(), caption);
     EXPECT_FALSE(form->Label1->isHidden()) << "the usage hint still shows";
+}
+
+// '"', '<', '>', '|' and control characters are ordinary name characters on Linux.
+TEST_F(Dispatcher, NamesLinuxAllowsArePreviewed) {
+    for (const QString& name : {QStringLiteral("a|b.txt"), QStringLiteral("say \"hi\".txt"),
+                                QStringLiteral("<tag>.txt"), QStringLiteral("tab\there.txt")}) {
+        const QString file = MakeFile(name, "shown");
+        form->PreviewPath(file);
+        EXPECT_FALSE(form->RichEditPreview->isHidden()) << name.toStdString();
+        EXPECT_EQ(form->RichEditPreview->Text(), QStringLiteral("shown"));
+        EXPECT_EQ(form->SelectedItem, file);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// A named pipe, a socket or a device is never read: the preview would block until
+// somebody writes, or read until memory runs out. Each gets its card.
+TEST_F(Dispatcher, SpecialFilesGetTheirCardWithoutBeingRead) {
+    const QString pipe = Tmp(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = Tmp(QStringLiteral("z.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString picture = Tmp(QStringLiteral("z.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), picture));
+    for (const QString& path : {pipe, zero, picture}) {
+        form->PreviewPath(path);
+        EXPECT_TRUE(ShowsSingleCardOf(path)) << form->Label1->Caption().toStdString();
+        EXPECT_FALSE(form->Label1->Caption().contains(QStringLiteral("サイズ:")));
+        EXPECT_EQ(form->SelectedItem, path);
+    }
+    form->ShowFilePreview(pipe, 2, true);
+    EXPECT_TRUE(ShowsQuarterCard(*form, 2, QStringLiteral("pipe.txt")));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 TEST_F(Dispatcher, KeepFileListLeavesTheList) {

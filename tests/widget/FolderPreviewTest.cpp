@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quillet;
@@ -224,18 +226,50 @@ TEST_F(FolderPreview, EmptyTreesAndQuarterZeroClearing) {
     EXPECT_EQ(Lines().size(), 2);
 }
 
-TEST_F(FolderPreview, NamesThatAreNoPathsAreListedNotShown) {
-    Text(QStringLiteral("quote\"d.txt"), "q");
-    // Bytes that are no UTF-8: the name cannot come back to the same file.
-    const QByteArray raw = QFile::encodeName(Folder()) + "/bad\xff.txt";
+// Linux names may hold '"', '|' and bytes that are no UTF-8 (Shift_JIS names
+// unpacked from old archives); each is listed as text and previewed from its bytes.
+TEST_F(FolderPreview, EveryNameLinuxAllowsIsListedAndShown) {
+    Text(QStringLiteral("quote\"d|.txt"), "q");
+    const QByteArray raw = QFile::encodeName(Folder()) + "/\x93\xfa\x96\x7b.txt"; // 日本.txt
     const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "sjis", 4), 4);
     ::close(fd);
     Text(QStringLiteral("plain.txt"), "p");
     form->PreviewPath(Folder());
-    EXPECT_EQ(Lines().size(), 3);
-    EXPECT_EQ(Quarters(), (QStringList{QStringLiteral("text:p"), {}, {}, {}}));
+    QStringList names = Lines();
+    for (QString& line : names)
+        line = NameOfListLine(line);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("plain.txt"), QStringLiteral("quote\"d|.txt"),
+                                  QStringLiteral("日本.txt")}));
+    QStringList shown = Quarters();
+    shown.sort();
+    EXPECT_EQ(
+        shown,
+        (QStringList{
+            {}, QStringLiteral("text:p"), QStringLiteral("text:q"), QStringLiteral("text:sjis")}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     ExpectFolderIsCurrent();
+
+    // A line previews the file its name came from, bytes and all.
+    const int line = int(Lines().indexOf(QRegularExpression(QStringLiteral("\\d+\\.日本\\.txt"))));
+    ASSERT_GE(line, 0);
+    DoubleClickLine(line);
+    EXPECT_EQ(Shown(0), QStringLiteral("text:sjis"));
+    EXPECT_EQ(form->PanelFileNameList->Caption(), QStringLiteral("日本.txt"));
+}
+
+// A named pipe is never read: it would block until somebody writes into it.
+TEST_F(FolderPreview, SpecialFilesGetTheirCard) {
+    Text(QStringLiteral("plain.txt"), "p");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Folder(QStringLiteral("pipe.txt"))).constData(), 0600), 0);
+    form->PreviewPath(Folder());
+    QStringList shown = Quarters();
+    shown.sort();
+    EXPECT_EQ(shown,
+              (QStringList{{}, {}, QStringLiteral("card:pipe.txt"), QStringLiteral("text:p")}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 TEST_F(FolderPreview, DoubleClickOrSpaceOnALinePreviewsThatFile) {

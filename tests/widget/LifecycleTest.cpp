@@ -178,7 +178,7 @@ TEST_F(Lifecycle, HandedOverTextIsPreviewedAndErrorsAreShown) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Sのプレビュー"))
         << "the receiver does not check";
     EXPECT_FALSE(form->isMinimized());
-    form->ReceiveHandOff(QStringLiteral("/tmp/a|b.txt"));
+    form->ReceiveHandOff(QStringLiteral("/tmp/a") + QChar(0) + QStringLiteral("b.txt"));
     EXPECT_EQ(errors.size(), 1);
     form->ReceiveHandOff(QString());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Sのプレビュー"));

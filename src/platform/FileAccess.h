@@ -1,0 +1,57 @@
+#pragma once
+// Looking at and reading files by their exact names. Only regular files are ever
+// read: a named pipe would block the window until somebody writes into it, and a
+// device such as /dev/zero never ends. Every read has a limit.
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QFile;
+
+namespace quillet {
+
+enum class PathKind {
+    Missing, // nothing there, or a link to nothing
+    File,    // a regular file
+    Folder,
+    Special // a named pipe, a socket or a device
+};
+
+// What Path names, links followed.
+PathKind KindOfPath(const QString& path);
+
+inline bool IsFolder(const QString& path) {
+    return KindOfPath(path) == PathKind::Folder;
+}
+inline bool IsRegularFile(const QString& path) {
+    return KindOfPath(path) == PathKind::File;
+}
+// Anything but a folder: a regular or a special file.
+inline bool IsExistingFile(const QString& path) {
+    const PathKind kind = KindOfPath(path);
+    return kind == PathKind::File || kind == PathKind::Special;
+}
+
+// "inode/fifo", "inode/socket", "inode/chardevice" or "inode/blockdevice" for a
+// special file, "inode/directory" for a folder; "" for a regular or missing file.
+QString InodeTypeName(const QString& path);
+
+// The regular file Path names, open for reading; nullptr with the reason in Why
+// when it is missing, a folder, a special file or cannot be opened. Opening never
+// blocks.
+std::unique_ptr<QFile> OpenRegularFile(const QString& path, QString* why = nullptr);
+
+// At most Limit bytes from the start of the regular file Path; nothing with the
+// reason in Why as OpenRegularFile, or when reading fails.
+std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit,
+                                          QString* why = nullptr);
+
+// The size of a regular file that can be opened for reading; nothing otherwise.
+std::optional<qint64> ReadableFileSize(const QString& path);
+
+// The last write time in local time; invalid when Path does not exist.
+QDateTime LastWriteTime(const QString& path);
+
+} // namespace quillet
