@@ -32,7 +32,7 @@ protected:
     }
 
     void TearDown() override {
-        for (QProcess* p : {&first, &second}) {
+        for (QProcess* p : {&first, &second, &third}) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(5000);
@@ -40,13 +40,14 @@ protected:
         }
     }
 
-    void Start(QProcess& p, const QStringList& args) {
+    void Start(QProcess& p, const QStringList& args, const QString& folder = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder.isEmpty() ? home.path() : folder);
         p.start(QStringLiteral(QUILLET_BIN), args);
         ASSERT_TRUE(p.waitForStarted());
     }
@@ -60,6 +61,11 @@ protected:
 
     // Names of windows whose name contains Needle.
     QStringList WindowNames(const QString& needle) { return ::WindowNames(xdotool, needle); }
+    // Message boxes on screen: they are titled "Quillet", which the main window no
+    // longer is once it shows a preview.
+    int BoxesShown() {
+        return int(::WindowNames(xdotool, QStringLiteral("^Quillet$"), true).size());
+    }
 
     bool WaitFor(const std::function<bool()>& condition, int ms = 20000) {
         const QDeadlineTimer deadline(ms);
@@ -81,7 +87,7 @@ protected:
 
     QString xdotool;
     QTemporaryDir home, runtime;
-    QProcess first, second;
+    QProcess first, second, third;
 };
 
 } // namespace
@@ -140,4 +146,52 @@ TEST_F(Instances, AKilledFirstInstanceLeavesTheLockToTheNextStart) {
     EXPECT_TRUE(
         WindowShows(QStringLiteral("after-crash.xyzのプレビュー"), QStringLiteral("after-crash")));
     EXPECT_EQ(second.state(), QProcess::Running) << "the new start is the first instance now";
+}
+
+// A message box runs its own event loop; a hand-off that arrives meanwhile is
+// previewed there and its sender ends, instead of waiting for the box to close.
+TEST_F(Instances, AHandOffIsHandledWhileAnErrorBoxIsOpen) {
+    Start(first, {});
+    ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
+    ASSERT_TRUE(SocketReady());
+    Start(second, {home.filePath(QStringLiteral("missing.txt"))});
+    ASSERT_TRUE(WindowShows(QStringLiteral("missing.txtのプレビュー"), QStringLiteral("missing")));
+    ASSERT_TRUE(WaitFor([&] { return BoxesShown() == 1; }));
+    const QString file = MakeFile(QStringLiteral("while-boxed.xyz"));
+    Start(third, {file});
+    EXPECT_TRUE(third.waitForFinished(10000)) << "the hand-off waits for the box";
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_TRUE(
+        WindowShows(QStringLiteral("while-boxed.xyzのプレビュー"), QStringLiteral("while-boxed")));
+    EXPECT_EQ(BoxesShown(), 1) << "the box stays";
+}
+
+// A relative path names a file in the folder of the process given it, not in the
+// running instance's; a trailing delimiter does not empty the caption.
+TEST_F(Instances, RelativePathsAreTheCallersOwn) {
+    Start(first, {});
+    ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
+    ASSERT_TRUE(SocketReady());
+    QDir(home.path()).mkpath(QStringLiteral("files/tree"));
+    MakeFile(QStringLiteral("files/small.txt"));
+    const QString files = home.filePath(QStringLiteral("files"));
+    Start(second, {QStringLiteral("small.txt")}, files);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_TRUE(WindowShows(QStringLiteral("small.txtのプレビュー"), QStringLiteral("small")));
+    EXPECT_EQ(BoxesShown(), 0) << "an error box opened";
+    Start(third, {QStringLiteral("tree/")}, files);
+    ASSERT_TRUE(third.waitForFinished(20000));
+    EXPECT_TRUE(WindowShows(QStringLiteral("treeのプレビュー"), QStringLiteral("tree")));
+}
+
+TEST_F(Instances, HelpAndVersionPrintAndEnd) {
+    Start(first, {QStringLiteral("--help")});
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(first.readAllStandardOutput().startsWith("usage: quillet"));
+    Start(second, {QStringLiteral("--version")});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardOutput().startsWith("quillet 1."));
+    EXPECT_TRUE(WindowNames(QStringLiteral("Quillet")).isEmpty()) << "no window opened";
 }

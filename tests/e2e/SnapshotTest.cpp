@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -171,12 +173,54 @@ TEST_F(Program, TheSamplesFolderFillsTheQuarters) {
 }
 
 TEST_F(Program, ErrorBoxIsRecordedAndStateStillWritten) {
-    const RunResult r = Snapshot({home.filePath(QStringLiteral("a|b.txt"))});
+    const RunResult r = Snapshot({home.filePath(QStringLiteral("gone|away.txt"))});
     EXPECT_EQ(r.exitCode, 1);
     const QJsonArray errors = r.state["errors"].toArray();
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].toString().contains(QStringLiteral("a|b.txt")));
-    EXPECT_EQ(r.state["caption"].toString(), QStringLiteral("Quillet"));
+    EXPECT_TRUE(errors[0].toString().contains(QStringLiteral("ファイルを読み込めません")));
+    EXPECT_TRUE(errors[0].toString().contains(QStringLiteral("gone|away.txt")));
+    EXPECT_EQ(r.state["caption"].toString(), QStringLiteral("gone|away.txtのプレビュー"));
+}
+
+// A named pipe froze the window until somebody wrote into it, and a link to
+// /dev/zero was read until memory ran out: both get their card, in time.
+TEST_F(Program, SpecialFilesGetTheirCardInTime) {
+    const QString folder = home.filePath(QStringLiteral("pipes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.txt")).constData(), 0600),
+              0);
+    const QString zero = home.filePath(QStringLiteral("z.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    QElapsedTimer clock;
+    clock.start();
+    const RunResult inFolder = Snapshot({folder}, false);
+    ASSERT_EQ(inFolder.exitCode, 0) << inFolder.stdErr.toStdString();
+    EXPECT_TRUE(inFolder.state["Label1"]["text"].toString().startsWith(
+        QStringLiteral("pipe.txt\r\n\r\n種類: ")));
+    const RunResult device = Snapshot({zero}, false);
+    ASSERT_EQ(device.exitCode, 0) << device.stdErr.toStdString();
+    EXPECT_TRUE(device.state["Label1"]["text"].toString().startsWith(
+        QStringLiteral("z.txt\r\n\r\n種類: ")));
+    EXPECT_LT(clock.elapsed(), 20000) << "each run promises at most 10 s";
+}
+
+// The toolkit's warnings (here: a JPEG with stray bytes before its end marker)
+// tell a user nothing to act on and stay off stderr.
+TEST_F(Program, StderrStaysQuietInNormalUse) {
+    QFile good(Fixture(QStringLiteral("pictures/tall-150x400.jpg")));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    QByteArray bytes = good.readAll();
+    ASSERT_TRUE(bytes.endsWith("\xFF\xD9"));
+    bytes.insert(bytes.size() - 2, "stray");
+    const QString file = home.filePath(QStringLiteral("stray.jpg"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    const RunResult r = Snapshot({file}, false);
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.state["slots"][0]["AImgPreview"]["visible"].toBool());
+    EXPECT_EQ(r.stdErr, QByteArray());
 }
 
 TEST_F(Program, BadArgumentsGiveUsage) {

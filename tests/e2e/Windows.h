@@ -5,10 +5,15 @@
 #include <QString>
 #include <QStringList>
 
-// Names of the windows whose name matches the pattern Needle.
-inline QStringList WindowNames(const QString& xdotool, const QString& needle) {
+// Names of the windows whose name matches the pattern Needle; with OnlyVisible,
+// of the mapped ones only (the program keeps hidden windows of its own).
+inline QStringList WindowNames(const QString& xdotool, const QString& needle,
+                               bool onlyVisible = false) {
     QProcess search;
-    search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--name"), needle});
+    QStringList args{QStringLiteral("search")};
+    if (onlyVisible)
+        args << QStringLiteral("--onlyvisible");
+    search.start(xdotool, args << QStringLiteral("--name") << needle);
     search.waitForFinished(5000);
     QStringList names;
     for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {

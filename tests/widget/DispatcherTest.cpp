@@ -2,6 +2,7 @@
 
 #include "support/FormFixture.h"
 
+#include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "preview/FileInfo.h"
 #include "shell/LnkFile.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace quillet;
@@ -175,6 +177,40 @@ TEST_F(Dispatcher, NamesLinuxAllowsArePreviewed) {
         EXPECT_EQ(form->RichEditPreview->Text(), QStringLiteral("shown"));
         EXPECT_EQ(form->SelectedItem, file);
     }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// Names that are no UTF-8 (Shift_JIS names unpacked from old archives) are
+// opened by their bytes and shown decoded as CP932.
+TEST_F(Dispatcher, NamesThatAreNoUtf8ArePreviewedFromTheirBytes) {
+    const QByteArray folder = QFile::encodeName(Tmp());
+    const QByteArray text = folder + "/\x93\xfa\x96\x7b.txt"; // 日本.txt
+    QFile out(QString::fromUtf8(folder) + QStringLiteral("/staging"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("sjis name");
+    out.close();
+    ASSERT_EQ(::rename(QFile::encodeName(out.fileName()).constData(), text.constData()), 0);
+    form->PreviewPath(FromNativeName(text));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("日本.txtのプレビュー"));
+    EXPECT_FALSE(form->RichEditPreview->isHidden());
+    EXPECT_EQ(form->RichEditPreview->Text(), QStringLiteral("sjis name"));
+    EXPECT_EQ(ToNativeName(form->SelectedItem), text);
+
+    const QByteArray picture = folder + "/\x89\xe6.png"; // 画.png
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(QUILLET_FIXTURES "/pictures/wide-100x50.png"), out.fileName()));
+    ASSERT_EQ(::rename(QFile::encodeName(out.fileName()).constData(), picture.constData()), 0);
+    form->PreviewPath(FromNativeName(picture));
+    EXPECT_FALSE(form->ImgPreview->isHidden());
+    EXPECT_FALSE(form->ImgPreview->Picture().isNull());
+
+    const QByteArray other = folder + "/\xff\xfe.xyz"; // neither UTF-8 nor CP932
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.close();
+    ASSERT_EQ(::rename(QFile::encodeName(out.fileName()).constData(), other.constData()), 0);
+    form->PreviewPath(FromNativeName(other));
+    EXPECT_TRUE(form->Label1->Caption().startsWith(QStringLiteral("\uFFFD\uFFFD.xyz\r\n")))
+        << form->Label1->Caption().toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 

@@ -106,6 +106,39 @@ TEST_F(Slots, QuarterInfoCardLayout) {
     EXPECT_TRUE(form->ABtnPlay[3]->isHidden());
 }
 
+// A name without blanks cannot wrap: it is shortened in the middle, so that the
+// kind, size and date stay in sight in the whole area and in a quarter.
+TEST_F(Slots, LongNamesWithoutBlanksAreElidedInTheMiddle) {
+    const QString name = QStringLiteral("report_").repeated(12) + QStringLiteral("final.xyz");
+    const QString file = MakeFile(name, QByteArray(2560, 'x'));
+    const auto nameLine = [](const QString& caption) {
+        return caption.section(QStringLiteral("\r\n"), 0, 0);
+    };
+    form->SelectedItem = file;
+    form->ShowCannotPreview(QString());
+    const QString whole = form->Label1->Caption();
+    EXPECT_TRUE(nameLine(whole).startsWith(QStringLiteral("report_"))) << whole.toStdString();
+    EXPECT_TRUE(nameLine(whole).contains(QChar(0x2026)));
+    EXPECT_TRUE(nameLine(whole).endsWith(QStringLiteral("final.xyz")));
+    EXPECT_TRUE(whole.contains(QStringLiteral("\r\nサイズ: 3 KB\r\n更新日時: ")));
+    EXPECT_LE(form->Label1->fontMetrics().horizontalAdvance(nameLine(whole)),
+              form->Label1->width());
+
+    form->ShowInfoCard(file, 1);
+    TLabel* label = form->ALblForDir[1];
+    const QString quarter = label->Caption();
+    EXPECT_TRUE(nameLine(quarter).contains(QChar(0x2026))) << quarter.toStdString();
+    EXPECT_TRUE(nameLine(quarter).endsWith(QStringLiteral(".xyz")));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(nameLine(quarter)), label->width() - 3);
+    EXPECT_LE(label->y() + label->height(), form->APanelForDir[1]->height())
+        << "the last line is out of sight";
+
+    // A short name stays whole.
+    const QString shortFile = MakeFile(QStringLiteral("short.xyz"));
+    form->ShowInfoCard(shortFile, 2);
+    EXPECT_TRUE(ShowsQuarterCard(*form, 2, QStringLiteral("short.xyz")));
+}
+
 TEST_F(Slots, ButtonCardCentresButtonUnderTheName) {
     const QString file = MakeFile(QStringLiteral("song.mp3"));
     form->ABtnPlay[1]->setText(QStringLiteral("PLAY"));
