@@ -1,54 +1,26 @@
 // Two real processes on one display: the hand-off, the "already running" box,
 // and a crashed first instance.
 
+#include "ProgramHome.h"
 #include "Windows.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
-class Instances : public ::testing::Test {
+class Instances : public ::testing::Test, protected ProgramHome {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs an X display";
         xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         ASSERT_FALSE(xdotool.isEmpty());
-        ASSERT_TRUE(home.isValid());
-        ASSERT_TRUE(runtime.isValid());
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir(home.path()).mkpath(QStringLiteral("Desktop"));
-        QDir(home.path()).mkpath(QStringLiteral("Documents"));
-    }
-
-    void TearDown() override {
-        for (QProcess* p : {&first, &second}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-
-    void Start(QProcess& p, const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUILLET_BIN), args);
-        ASSERT_TRUE(p.waitForStarted());
+        ASSERT_TRUE(IsValid());
     }
 
     QString MakeFile(const QString& name) {
@@ -61,16 +33,6 @@ protected:
     // Names of windows whose name contains Needle.
     QStringList WindowNames(const QString& needle) { return ::WindowNames(xdotool, needle); }
 
-    bool WaitFor(const std::function<bool()>& condition, int ms = 20000) {
-        const QDeadlineTimer deadline(ms);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(50); // poll interval, not a wait for the condition
-        }
-        return true;
-    }
-
     bool WindowShows(const QString& caption, const QString& needle) {
         return WaitFor([&] { return WindowNames(needle).contains(caption); });
     }
@@ -80,8 +42,6 @@ protected:
     }
 
     QString xdotool;
-    QTemporaryDir home, runtime;
-    QProcess first, second;
 };
 
 } // namespace
