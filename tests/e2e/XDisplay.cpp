@@ -80,11 +80,6 @@ void XDisplay::RequestState(WindowId window, bool add, const char* first,
     XFlush(display_.get());
 }
 
-void XDisplay::RequestSize(WindowId window, QSize size) const {
-    XResizeWindow(display_.get(), window, unsigned(size.width()), unsigned(size.height()));
-    XFlush(display_.get());
-}
-
 QSize XDisplay::Size(WindowId window) const {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_.get(), window, &attributes) == 0)

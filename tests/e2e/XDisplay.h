@@ -36,9 +36,6 @@ public:
     // states First and Second ("_NET_WM_STATE_MAXIMIZED_VERT" ...) of Window.
     void RequestState(WindowId window, bool add, const char* first, const char* second) const;
 
-    // Asks for a new size of Window, as a program resizing its own window does.
-    void RequestSize(WindowId window, QSize size) const;
-
     // Size of Window; empty when it does not exist.
     QSize Size(WindowId window) const;
 
