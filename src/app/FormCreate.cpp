@@ -92,12 +92,17 @@ void TQuilletMainForm::LoadSettings() {
         return;
     MenuNoPreviewByKey->setChecked(
         ReadProfileBool(QStringLiteral("NoPreviewByKey"), QStringLiteral("Value"), false, file));
+    const QSize around = size() - centralWidget()->size(); // the menu bar
     const int w =
         ReadProfileInteger(QStringLiteral("Form"), QStringLiteral("Width"), width(), file);
     resize(w, height());
     const int h =
         ReadProfileInteger(QStringLiteral("Form"), QStringLiteral("Height"), height(), file);
     resize(width(), h);
+    // A window not shown yet lays out its client area, and gets its resize
+    // events, only when it is shown; the usage hint is laid out before that.
+    SetClientSize(width() - around.width(), height() - around.height());
+    FormResize();
 }
 
 void TQuilletMainForm::FindShortcutStates() {

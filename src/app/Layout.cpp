@@ -24,7 +24,6 @@ constexpr int CardMargin = 3;
 struct ResizeFlags {
     bool isStart;
     bool minimised;
-    bool maximised;
     bool formResizing;
     bool previewShowing;
 };
@@ -32,20 +31,20 @@ struct ResizeFlags {
 enum class ResizeGate { StartUp, Skip, LayOut };
 
 // What a resize event does, given the window's flags and state; it also keeps
-// IsMinimized as the events must.
+// IsMinimized as the events must. Some window managers maximise a window that
+// asks for no maximise box, so a maximised window is laid out as a normal one.
 ResizeGate DecideResize(const ResizeFlags& flags, bool& isMinimized) {
     if (flags.isStart)
         return ResizeGate::StartUp;
-    const bool normal = !flags.minimised && !flags.maximised;
     if (flags.minimised)
         isMinimized = true;
     if (isMinimized) {
         // The first resize after a restore lays nothing out: the size is the old one.
-        if (normal)
+        if (!flags.minimised)
             isMinimized = false;
         return ResizeGate::Skip;
     }
-    if (flags.formResizing || !normal || flags.previewShowing)
+    if (flags.formResizing || flags.previewShowing)
         return ResizeGate::Skip;
     return ResizeGate::LayOut;
 }
@@ -166,7 +165,7 @@ void TQuilletMainForm::resizeEvent(QResizeEvent* event) {
 
 // Errors are not caught here: they end the layout and reach the error box.
 void TQuilletMainForm::FormResize() {
-    const ResizeFlags flags{IsStart, isMinimized(), isMaximized(), FormResizing, PreviewShowing};
+    const ResizeFlags flags{IsStart, isMinimized(), FormResizing, PreviewShowing};
     switch (DecideResize(flags, IsMinimized)) {
     case ResizeGate::StartUp:
         FitPanel1Height(*this);

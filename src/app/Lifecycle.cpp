@@ -25,9 +25,9 @@ void TQuilletMainForm::ReceiveHandOff(const QString& text) {
     }
 }
 
-// While minimised the restored window's size is stored.
+// While minimised or maximised the restored window's size is stored.
 void TQuilletMainForm::FormCloseQuery() {
-    const QSize size = isMinimized() ? normalGeometry().size() : this->size();
+    const QSize size = isMinimized() || isMaximized() ? normalGeometry().size() : this->size();
     const QString file = ConfigFile();
     WriteProfileInteger(QStringLiteral("Form"), QStringLiteral("Width"), size.width(), file);
     WriteProfileInteger(QStringLiteral("Form"), QStringLiteral("Height"), size.height(), file);

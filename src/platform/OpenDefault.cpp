@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <optional>
@@ -58,9 +59,19 @@ QString MimeTypeOf(const OpenTarget& target) {
     return QMimeDatabase().mimeTypeForFile(target.localPath).name();
 }
 
+// A terminal program started without a terminal has nowhere to show itself.
+std::optional<Launch> InTerminal(const Launch& launch, const TerminalLookup& terminal) {
+    const QStringList command = terminal ? terminal() : QStringList();
+    if (command.isEmpty())
+        return std::nullopt;
+    return Launch{command.first(), command.mid(1) + QStringList{launch.program} + launch.arguments,
+                  launch.workingFolder};
+}
+
 // The command of the desktop entry for Target; nullopt when the entry is not
 // a usable application.
-std::optional<Launch> LaunchFor(const QString& entryFile, const OpenTarget& target) {
+std::optional<Launch> LaunchFor(const QString& entryFile, const OpenTarget& target,
+                                const TerminalLookup& terminal) {
     const QString program = DesktopEntryProgram(entryFile);
     QFile file(entryFile);
     if (program.isEmpty() || !file.open(QIODevice::ReadOnly))
@@ -75,8 +86,10 @@ std::optional<Launch> LaunchFor(const QString& entryFile, const OpenTarget& targ
     const std::optional<QStringList> args = ExpandExecLine(entry->exec, fields);
     if (!args || args->isEmpty())
         return std::nullopt;
-    // Terminal=true entries are started as they are, without a terminal around them.
-    return Launch{program, args->mid(1), entry->path};
+    const Launch launch{program, args->mid(1), entry->path};
+    if (DesktopEntryValue(data, QStringLiteral("Terminal")) == u"true")
+        return InTerminal(launch, terminal);
+    return launch;
 }
 
 // No shell comes between: every argument reaches the program as it is. The
@@ -87,7 +100,14 @@ bool StartDetached(const Launch& launch) {
 
 } // namespace
 
-bool OpenWithDefaultProgram(const QString& target) {
+QStringList FindTerminal() {
+    const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+    if (terminal.isEmpty())
+        return {};
+    return {terminal, QStringLiteral("-e")};
+}
+
+bool OpenWithDefaultProgram(const QString& target, const TerminalLookup& terminal) {
     const std::optional<OpenTarget> resolved = ResolveTarget(target);
     if (!resolved)
         return false;
@@ -95,7 +115,7 @@ bool OpenWithDefaultProgram(const QString& target) {
     const QString entryFile = id.isEmpty() ? QString() : FindDesktopEntryFile(id);
     if (entryFile.isEmpty())
         return false;
-    const std::optional<Launch> launch = LaunchFor(entryFile, *resolved);
+    const std::optional<Launch> launch = LaunchFor(entryFile, *resolved, terminal);
     return launch && StartDetached(*launch);
 }
 

@@ -1,55 +1,26 @@
-// Two real processes on one display: the hand-off, the "already running" box,
-// and a crashed first instance.
+// Real processes on one display: the hand-off, the "already running" box, a
+// crashed first instance, relative paths and the options that print and end.
 
+#include "ProgramHome.h"
 #include "Windows.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
-class Instances : public ::testing::Test {
+class Instances : public ::testing::Test, protected ProgramHome {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs an X display";
         xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         ASSERT_FALSE(xdotool.isEmpty());
-        ASSERT_TRUE(home.isValid());
-        ASSERT_TRUE(runtime.isValid());
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir(home.path()).mkpath(QStringLiteral("Desktop"));
-        QDir(home.path()).mkpath(QStringLiteral("Documents"));
-    }
-
-    void TearDown() override {
-        for (QProcess* p : {&first, &second, &third}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-
-    void Start(QProcess& p, const QStringList& args, const QString& folder = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(folder.isEmpty() ? home.path() : folder);
-        p.start(QStringLiteral(QUILLET_BIN), args);
-        ASSERT_TRUE(p.waitForStarted());
+        ASSERT_TRUE(IsValid());
     }
 
     QString MakeFile(const QString& name) {
@@ -67,16 +38,6 @@ protected:
         return int(::WindowNames(xdotool, QStringLiteral("^Quillet$"), true).size());
     }
 
-    bool WaitFor(const std::function<bool()>& condition, int ms = 20000) {
-        const QDeadlineTimer deadline(ms);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(50); // poll interval, not a wait for the condition
-        }
-        return true;
-    }
-
     bool WindowShows(const QString& caption, const QString& needle) {
         return WaitFor([&] { return WindowNames(needle).contains(caption); });
     }
@@ -86,8 +47,6 @@ protected:
     }
 
     QString xdotool;
-    QTemporaryDir home, runtime;
-    QProcess first, second, third;
 };
 
 } // namespace

@@ -38,13 +38,15 @@ public:
     void AddHandler(const QString& id, const QString& mimeType, const QString& execArguments,
                     const QString& extraKeys = {});
 
+    // Writes the program bin/Id, a script that records how it was started for
+    // WaitForRun, and returns its path.
+    QString WriteRecorder(const QString& id) const;
+
     // How the handler Id was started, once its record is complete; nullopt when
     // it has not been started within TimeoutMs.
     std::optional<HandlerRun> WaitForRun(const QString& id, int timeoutMs = 10000) const;
 
 private:
-    QString WriteRecorder(const QString& id) const;
-
     QTemporaryDir dir_;
     QStringList defaults_; // lines of [Default Applications]
     std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;

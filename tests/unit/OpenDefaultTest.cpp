@@ -107,6 +107,8 @@ int ChildrenNamed(const QByteArray& name) {
 const QString OddName = QStringLiteral("a b 'c' \"d\" $(touch pwned) ; `id` & 日本語.txt");
 const QString OddFolder = QStringLiteral("folder $(x) ; 資料");
 
+const TerminalLookup NoTerminal = [] { return QStringList(); };
+
 class OpenDefaultTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -171,11 +173,11 @@ const StartRow StartRows[] = {
      u"Path=@ROOT@work place",
      {u"@FILE@"},
      u"@ROOT@work place"},
-    {"TerminalEntryStartsPlainly",
+    {"TerminalFalseStartsPlainly",
      u"@FILE@",
      "text/plain",
      u"%f",
-     u"Terminal=true",
+     u"Terminal=false",
      {u"@FILE@"},
      nullptr},
 };
@@ -189,7 +191,7 @@ TEST_P(OpenDefaultStartTest, StartsTheDefaultHandler) {
                    QStringLiteral("%f"));
     box.AddHandler(QStringLiteral("handler"), QString::fromLatin1(row.mimeType),
                    QString::fromUtf16(row.exec), Expand(row.extraKeys));
-    ASSERT_TRUE(OpenWithDefaultProgram(Expand(row.target)));
+    ASSERT_TRUE(OpenWithDefaultProgram(Expand(row.target), NoTerminal));
     const std::optional<HandlerRun> run = box.WaitForRun(QStringLiteral("handler"));
     ASSERT_TRUE(run) << "the handler was not started";
     QStringList expected;
@@ -231,6 +233,56 @@ TEST_F(OpenDefaultTest, FailsWhenNothingCanBeStarted) {
     };
     for (const auto& row : rows)
         EXPECT_FALSE(OpenWithDefaultProgram(row.target)) << row.name;
+}
+
+// A program that wants a terminal (vim, for one) runs inside the user's terminal,
+// with every argument still its own.
+TEST_F(OpenDefaultTest, TerminalEntriesRunInTheTerminal) {
+    const QString handler = box.Path(QStringLiteral("bin/handler"));
+    const QString work = box.Path(QStringLiteral("work place"));
+    box.AddHandler(QStringLiteral("handler"), QStringLiteral("text/plain"),
+                   QStringLiteral("--view %f"), QStringLiteral("Terminal=true\nPath=") + work);
+    const QString onPath = box.WriteRecorder(QStringLiteral("x-terminal-emulator"));
+    const QString own = box.WriteRecorder(QStringLiteral("own-terminal"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", box.Path(QStringLiteral("bin")).toUtf8() + ':' + path);
+    const struct {
+        const char* name;
+        TerminalLookup terminal;
+        const char* recorder;
+        QStringList options;
+    } rows[] = {
+        {"TheSystemsTerminal", FindTerminal, "x-terminal-emulator", {QStringLiteral("-e")}},
+        {"ALookupOfOurOwn",
+         [&] {
+             return QStringList{own, QStringLiteral("--title=$(x)"), QStringLiteral("-x")};
+         },
+         "own-terminal",
+         {QStringLiteral("--title=$(x)"), QStringLiteral("-x")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(OpenWithDefaultProgram(OddFile(), row.terminal));
+        const std::optional<HandlerRun> run = box.WaitForRun(QString::fromLatin1(row.recorder));
+        ASSERT_TRUE(run) << "the terminal was not started";
+        const QStringList expected =
+            row.options + QStringList{handler, QStringLiteral("--view"), OddFile()};
+        EXPECT_EQ(run->arguments, expected);
+        EXPECT_EQ(run->workingFolder, work);
+    }
+    EXPECT_EQ(FindTerminal(), (QStringList{onPath, QStringLiteral("-e")}));
+    qputenv("PATH", path);
+    EXPECT_FALSE(QFile::exists(box.Path(QStringLiteral("records/handler.done"))))
+        << "started without a terminal";
+    EXPECT_FALSE(QFile::exists(box.Path(QStringLiteral("pwned"))));
+}
+
+TEST_F(OpenDefaultTest, TerminalEntryFailsWithoutATerminal) {
+    box.AddHandler(QStringLiteral("handler"), QStringLiteral("text/plain"), QStringLiteral("%f"),
+                   QStringLiteral("Terminal=true"));
+    EXPECT_FALSE(OpenWithDefaultProgram(OddFile(), NoTerminal));
+    EXPECT_FALSE(OpenWithDefaultProgram(OddFile(), TerminalLookup()));
+    EXPECT_FALSE(QFile::exists(box.Path(QStringLiteral("records/handler.done"))));
 }
 
 TEST_F(OpenDefaultTest, HandlerWithoutProgramIsNotUsed) {

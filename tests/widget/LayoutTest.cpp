@@ -4,6 +4,7 @@
 #include "support/FormFixture.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
@@ -104,15 +105,34 @@ INSTANTIATE_TEST_SUITE_P(Layout, LayoutStopped,
                                                     [](TQuilletMainForm& f) {
                                                         f.FormResizing = true;
                                                         f.resize(150, 250);
-                                                    }},
-                                           StopCase{"Maximised",
-                                                    [](TQuilletMainForm& f) {
-                                                        f.showMaximized();
-                                                        QCoreApplication::processEvents();
                                                     }}),
                          [](const ::testing::TestParamInfo<StopCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Some window managers maximise the window although it asks for no maximise
+// box: the maximised window is laid out like any other size, and so is the
+// window put back to its size.
+TEST_F(Layout, MaximisedWindowIsLaidOutLikeAnyResize) {
+    StartCounting();
+    const auto expectLaidOut = [this](int count) {
+        const QDeadlineTimer deadline(10000);
+        while (layouts < count && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(layouts, count);
+        const QSize area(form->ClientWidth(), form->ClientHeight() - 100);
+        EXPECT_EQ(form->Panel1->size(), area);
+        EXPECT_EQ(form->Label1->width(), area.width());
+        EXPECT_EQ(form->Label1->pos(), QPoint(0, (area.height() - form->Label1->height()) / 2));
+    };
+    form->showMaximized();
+    expectLaidOut(1);
+    ASSERT_TRUE(form->isMaximized());
+    EXPECT_GT(form->ClientWidth(), 378) << "the window was resized";
+    form->showNormal();
+    expectLaidOut(2);
+    EXPECT_EQ(form->ClientWidth(), 378);
+}
 
 TEST_F(Layout, FirstResizeAfterARestoreOnlyClearsTheMinimisedFlag) {
     StartCounting();

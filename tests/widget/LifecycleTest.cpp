@@ -9,6 +9,7 @@
 #include "shell/Shortcuts.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -59,6 +60,33 @@ TEST_F(Lifecycle, SettingsFileSetsSizeAndOptionAtStart) {
     EXPECT_TRUE(again.MenuNoPreviewByKey->isChecked());
     EXPECT_TRUE(again.MenuNoPreviewByKey->isEnabled());
     EXPECT_EQ(again.Label1->Caption(), CrLf2 + DropHint) << "empty key hint, then the drop hint";
+}
+
+// The usage hint is laid out after the saved size is applied: for the preview
+// area of that size, not the designed one.
+TEST_F(Lifecycle, UsageHintIsCentredInTheSavedSize) {
+    const QSize sizes[] = {{250, 330}, {500, 450}};
+    for (const QSize saved : sizes) {
+        SCOPED_TRACE(saved.width());
+        WriteConfig(QStringLiteral("[Form]\r\nWidth=%1\r\nHeight=%2\r\n")
+                        .arg(saved.width())
+                        .arg(saved.height())
+                        .toLatin1());
+        TQuilletMainForm again;
+        const int menu = again.height() - again.ClientHeight();
+        const auto expectCentred = [&] {
+            EXPECT_EQ(again.size(), saved);
+            const QSize area(saved.width(), saved.height() - menu - 100);
+            EXPECT_EQ(again.Panel1->size(), area);
+            const TLabel* label = again.Label1;
+            EXPECT_EQ(label->width(), area.width()) << "wrapped at the area's width";
+            EXPECT_EQ(label->pos(), QPoint(0, (area.height() - label->height()) / 2));
+        };
+        expectCentred();
+        again.show();
+        QCoreApplication::processEvents();
+        expectCentred();
+    }
 }
 
 TEST_F(Lifecycle, UnreadableValuesFallBackOneByOne) {

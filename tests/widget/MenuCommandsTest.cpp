@@ -256,3 +256,49 @@ TEST_F(MenuCommands, MissingHelpFileIsReported) {
     EXPECT_EQ(m.text, QStringLiteral("ヘルプの表示に失敗しました。"));
     EXPECT_EQ(m.flags, MB_TOPMOST | MB_ICONINFORMATION);
 }
+
+// A default program that wants a terminal runs in the user's terminal; without
+// one the command says that it failed, instead of starting it where it cannot
+// be seen.
+TEST_F(MenuCommands, TerminalProgramsRunInTheTerminalOrAreReported) {
+    sandbox.AddHandler(QStringLiteral("vim"), QStringLiteral("text/plain"), QStringLiteral("%F"),
+                       QStringLiteral("Terminal=true"));
+    sandbox.WriteRecorder(QStringLiteral("x-terminal-emulator"));
+    const QString memo = MakeFile(QStringLiteral("memo.txt"), "text");
+    form->PreviewPath(memo);
+    messages.clear();
+    const struct {
+        const char* name;
+        void (TQuilletMainForm::*click)();
+        QString opened;
+        QString failure;
+    } rows[] = {
+        {"Run", &TQuilletMainForm::MenuRunClick, memo,
+         QStringLiteral("memo.txtのプレビュー を開けませんでした。")},
+        {"Help", &TQuilletMainForm::MenuShowHelpClick, form->Folda + QStringLiteral("ReadMe.txt"),
+         QStringLiteral("ヘルプの表示に失敗しました。")},
+    };
+    const QString record = sandbox.Path(QStringLiteral("records/x-terminal-emulator.done"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        qputenv("PATH", sandbox.Path(QStringLiteral("bin")).toUtf8());
+        QFile::remove(record);
+        (form.get()->*row.click)();
+        const std::optional<test::HandlerRun> run =
+            sandbox.WaitForRun(QStringLiteral("x-terminal-emulator"));
+        ASSERT_TRUE(run) << "the terminal was not started";
+        EXPECT_EQ(run->arguments,
+                  (QStringList{QStringLiteral("-e"), sandbox.Path(QStringLiteral("bin/vim")),
+                               row.opened}));
+        EXPECT_TRUE(messages.isEmpty());
+
+        qputenv("PATH", sandbox.Path(QStringLiteral("home")).toUtf8()); // no terminal there
+        (form.get()->*row.click)();
+        const ShownMessage m = Only();
+        EXPECT_EQ(m.text, row.failure);
+        EXPECT_EQ(m.flags, MB_TOPMOST | MB_ICONINFORMATION);
+        messages.clear();
+    }
+    EXPECT_FALSE(QFile::exists(sandbox.Path(QStringLiteral("records/vim.done"))))
+        << "started without a terminal";
+}

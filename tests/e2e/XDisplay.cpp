@@ -1,0 +1,118 @@
+#include "XDisplay.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// The windows looked at belong to other processes and may go at any moment.
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+struct XFreer {
+    void operator()(void* data) const { XFree(data); }
+};
+
+struct ImageDestroyer {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+} // namespace
+
+void XDisplay::Closer::operator()(_XDisplay* display) const {
+    XCloseDisplay(display);
+}
+
+XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) {
+    XSetErrorHandler(IgnoreErrors);
+}
+
+XDisplay::~XDisplay() = default;
+
+XDisplay::WindowId XDisplay::Root() const {
+    return DefaultRootWindow(display_.get());
+}
+
+unsigned long XDisplay::Atom(const char* name) const {
+    return XInternAtom(display_.get(), name, False);
+}
+
+std::vector<unsigned long> XDisplay::Values(WindowId window, const char* name) const {
+    ::Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display_.get(), window, Atom(name), 0, 1024, False,
+                                          AnyPropertyType, &type, &format, &count, &after, &data);
+    const std::unique_ptr<unsigned char, XFreer> owned(data);
+    if (status != Success || format != 32 || data == nullptr)
+        return {};
+    // Xlib hands 32-bit items over as longs.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    return {items, items + count};
+}
+
+QStringList XDisplay::AtomNames(WindowId window, const char* name) const {
+    QStringList names;
+    for (unsigned long atom : Values(window, name)) {
+        const std::unique_ptr<char, XFreer> text(XGetAtomName(display_.get(), atom));
+        if (text)
+            names << QString::fromLatin1(text.get());
+    }
+    return names;
+}
+
+void XDisplay::RequestState(WindowId window, bool add, const char* first,
+                            const char* second) const {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Atom("_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = add ? 1 : 0;
+    event.xclient.data.l[1] = long(Atom(first));
+    event.xclient.data.l[2] = long(Atom(second));
+    event.xclient.data.l[3] = 2; // from a pager: the user asks for it
+    XSendEvent(display_.get(), Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(display_.get());
+}
+
+void XDisplay::RequestClose(WindowId window) const {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Atom("_NET_CLOSE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[1] = 2; // from a pager: the user asks for it
+    XSendEvent(display_.get(), Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(display_.get());
+}
+
+QSize XDisplay::Size(WindowId window) const {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_.get(), window, &attributes) == 0)
+        return {};
+    return {attributes.width, attributes.height};
+}
+
+QImage XDisplay::Grab(WindowId window) const {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_.get(), window, &attributes) == 0 ||
+        attributes.map_state != IsViewable)
+        return {};
+    const std::unique_ptr<XImage, ImageDestroyer> image(
+        XGetImage(display_.get(), window, 0, 0, unsigned(attributes.width),
+                  unsigned(attributes.height), AllPlanes, ZPixmap));
+    if (!image)
+        return {};
+    QImage out(attributes.width, attributes.height, QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x)
+            out.setPixel(x, y, QRgb(XGetPixel(image.get(), x, y)) | 0xFF000000u);
+    }
+    return out;
+}
