@@ -51,6 +51,17 @@ void TRichEdit::SetBackgroundColour(QRgb colour) {
                       .arg(QColor(colour).name()));
 }
 
+// Under a style sheet a widget's font no longer passes on to its children, and
+// a change of style sheet resets theirs: the views are given the control's font
+// outright after either.
+void TRichEdit::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        plain_->setFont(font());
+        rich_->setFont(font());
+    }
+}
+
 void TRichEdit::ShowView(QWidget* view) {
     static_cast<QStackedLayout*>(layout())->setCurrentWidget(view);
 }

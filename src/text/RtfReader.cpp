@@ -17,7 +17,6 @@ namespace {
 constexpr qsizetype MaxDepth = 1000;
 constexpr int DefaultCodePage = 1252;
 constexpr int MaxHalfPoints = 3276;
-constexpr int DefaultHalfPoints = 24;
 
 // A \uN value as one UTF-16 unit; values outside the 16-bit range are unreadable.
 char16_t UnicodeUnit(qint32 value) {
@@ -381,7 +380,7 @@ bool Reader::OnCharWord(RtfWord word, const RtfToken& t) {
         c.hidden = IsOn(t);
         break;
     case RtfWord::FontSize:
-        c.halfPoints = t.param > 0 ? qMin(t.param, MaxHalfPoints) : DefaultHalfPoints;
+        c.halfPoints = t.param > 0 ? qMin(t.param, MaxHalfPoints) : 0;
         break;
     case RtfWord::Foreground:
         c.foreground = qMax(0, t.param);

@@ -155,7 +155,8 @@ QTextCharFormat RtfTextWriter::Format(const RtfCharProps& props) const {
     format.setFontItalic(props.italic);
     format.setFontUnderline(props.underline);
     format.setFontStrikeOut(props.strike);
-    format.setFontPointSize(props.halfPoints / 2.0);
+    if (props.halfPoints > 0)
+        format.setFontPointSize(props.halfPoints / 2.0);
     if (props.position != RtfCharProps::Position::Normal)
         format.setVerticalAlignment(props.position == RtfCharProps::Position::Super
                                         ? QTextCharFormat::AlignSuperScript

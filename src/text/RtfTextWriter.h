@@ -26,7 +26,7 @@ struct RtfCharProps {
     bool strike = false;
     bool hidden = false;
     Position position = Position::Normal;
-    int halfPoints = 24;
+    int halfPoints = 0; // 0: the size of the view's own font
     int foreground = 0; // colour table indices; an entry without colour is automatic
     int background = 0;
     bool operator==(const RtfCharProps&) const = default;

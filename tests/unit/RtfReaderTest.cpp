@@ -220,7 +220,7 @@ struct Look {
     bool italic = false;
     bool underline = false;
     bool strike = false;
-    double points = 12;
+    double points = 0; // 0: not set, the view's own size
     QColor foreground{}; // invalid: automatic
     QColor background{}; // invalid: none
     QTextCharFormat::VerticalAlignment position = QTextCharFormat::AlignNormal;
