@@ -81,6 +81,8 @@ void TRichEdit::LoadPlainText(const QString& text) {
 void TRichEdit::LoadFromBytes(QByteArray bytes, int codePage) {
     rich_->clear();
     if (!PlainText && ReadRtf(bytes, *rich_->document())) {
+        // The view's cursor moved along with the reading; show the start.
+        rich_->moveCursor(QTextCursor::Start);
         plain_->Clear();
         ShowView(rich_);
         return;

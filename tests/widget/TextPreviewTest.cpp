@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -194,4 +195,15 @@ TEST_F(TextPreview, EachSlotDrawsTextAtItsOwnFontSize) {
             }
         }
     }
+}
+
+TEST_F(TextPreview, LongRichTextOpensAtItsStart) {
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < 200; ++i)
+        rtf += "line " + QByteArray::number(i) + "\\par ";
+    form->PreviewPath(MakeFile(QStringLiteral("long.rtf"), rtf + "}"));
+    QCoreApplication::processEvents();
+    const QScrollBar* bar = Edit()->findChild<QTextEdit*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
 }
