@@ -5,6 +5,8 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
 
 namespace quillet {
 
@@ -91,6 +93,18 @@ void RtfTextWriter::AppendText(QStringView more, const RtfCharProps& props) {
     StartRun(props);
     DecodeBytes();
     text.append(more);
+}
+
+void RtfTextWriter::AppendImage(const QImage& image, QSize shown, const RtfCharProps& props) {
+    StartRun(props);
+    Flush();
+    const QString name = QStringLiteral("rtf-picture:%1").arg(++images);
+    cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(shown.width());
+    format.setHeight(shown.height());
+    cursor.insertImage(format);
 }
 
 // A paragraph takes the alignment in effect at its end; the next one starts

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QUrl>
 
 using namespace quillet;
 
@@ -194,6 +195,35 @@ TEST_F(TextPreview, EachSlotDrawsTextAtItsOwnFontSize) {
                     << where.toStdString();
             }
         }
+    }
+}
+
+// Pictures of real documents are in the view's document, and it makes room for them.
+TEST_F(TextPreview, RichTextShowsItsPictures) {
+    const struct {
+        const char* file;
+        int pictures;
+        int tallest; // pixels
+    } rows[] = {{"rtfjs_simplepng.rtf", 1, 23}, {"testRTFRegularImages.rtf", 2, 100}};
+    for (const auto& row : rows) {
+        form->ShowTextPreview(QStringLiteral(QUILLET_FIXTURES "/rtf/") + row.file, -1);
+        ASSERT_TRUE(Edit()->ShowsRichText()) << row.file;
+        const QTextDocument* document = Edit()->findChild<QTextEdit*>()->document();
+        int pictures = 0;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat())
+                    continue;
+                const QUrl name(format.toImageFormat().name());
+                EXPECT_FALSE(
+                    document->resource(QTextDocument::ImageResource, name).value<QImage>().isNull())
+                    << row.file;
+                ++pictures;
+            }
+        }
+        EXPECT_EQ(pictures, row.pictures) << row.file;
+        EXPECT_GE(document->size().height(), row.tallest) << row.file;
     }
 }
 
