@@ -51,6 +51,17 @@ void TRichEdit::SetBackgroundColour(QRgb colour) {
                       .arg(QColor(colour).name()));
 }
 
+// Under a style sheet a widget's font no longer passes on to its children, and
+// a change of style sheet resets theirs: the views are given the control's font
+// outright after either.
+void TRichEdit::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        plain_->setFont(font());
+        rich_->setFont(font());
+    }
+}
+
 void TRichEdit::ShowView(QWidget* view) {
     static_cast<QStackedLayout*>(layout())->setCurrentWidget(view);
 }
@@ -70,6 +81,8 @@ void TRichEdit::LoadPlainText(const QString& text) {
 void TRichEdit::LoadFromBytes(QByteArray bytes, int codePage) {
     rich_->clear();
     if (!PlainText && ReadRtf(bytes, *rich_->document())) {
+        // The view's cursor moved along with the reading; show the start.
+        rich_->moveCursor(QTextCursor::Start);
         plain_->Clear();
         ShowView(rich_);
         return;

@@ -34,6 +34,9 @@ public:
     // The text shown, at most Max characters (all when negative).
     QString Text(qsizetype max = -1) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void ShowView(QWidget* view);
     LargeTextView* plain_;

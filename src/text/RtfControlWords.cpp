@@ -13,10 +13,11 @@ RtfWord RtfWordFor(QByteArrayView name) {
         {"colortbl", RtfWord::ColorTable},
         {"upr", RtfWord::UnicodePair},
         {"ud", RtfWord::UnicodePart},
+        {"pict", RtfWord::Picture},
+        {"shppict", RtfWord::ShapePicture},
         // Destinations whose content is not document text.
         {"stylesheet", RtfWord::SkippedDestination},
         {"info", RtfWord::SkippedDestination},
-        {"pict", RtfWord::SkippedDestination},
         {"header", RtfWord::SkippedDestination},
         {"headerl", RtfWord::SkippedDestination},
         {"headerr", RtfWord::SkippedDestination},
@@ -44,6 +45,7 @@ RtfWord RtfWordFor(QByteArrayView name) {
         {"userprops", RtfWord::SkippedDestination},
         {"xe", RtfWord::SkippedDestination},
         {"tc", RtfWord::SkippedDestination},
+        // The same pictures again for readers that know no shapes.
         {"nonshppict", RtfWord::SkippedDestination},
         {"f", RtfWord::Font},
         {"fcharset", RtfWord::Charset},
@@ -106,6 +108,14 @@ RtfWord RtfWordFor(QByteArrayView name) {
         {"qr", RtfWord::AlignRight},
         {"qj", RtfWord::AlignJustify},
         {"qd", RtfWord::AlignJustify},
+        {"pngblip", RtfWord::PngBlip},
+        {"jpegblip", RtfWord::JpegBlip},
+        {"wmetafile", RtfWord::WindowsMetafile},
+        {"emfblip", RtfWord::EnhancedMetafile},
+        {"picwgoal", RtfWord::PictureWidthGoal},
+        {"pichgoal", RtfWord::PictureHeightGoal},
+        {"picscalex", RtfWord::PictureScaleX},
+        {"picscaley", RtfWord::PictureScaleY},
     };
     const auto found = words.find(std::string_view(name.data(), size_t(name.size())));
     return found == words.end() ? RtfWord::Unknown : found->second;

@@ -17,6 +17,8 @@ enum class RtfWord {
     SkippedDestination,
     UnicodePair,
     UnicodePart,
+    Picture,
+    ShapePicture, // \*\shppict: read, unlike other ignorable destinations
     // Font and colour table entries
     Font,
     Charset,
@@ -66,6 +68,15 @@ enum class RtfWord {
     AlignCenter,
     AlignRight,
     AlignJustify,
+    // Picture properties
+    PngBlip,
+    JpegBlip,
+    WindowsMetafile,
+    EnhancedMetafile,
+    PictureWidthGoal,
+    PictureHeightGoal,
+    PictureScaleX,
+    PictureScaleY,
 };
 
 // The word named Name; Unknown for the words that the reader ignores.

@@ -2,10 +2,12 @@
 
 #include "text/CodePage.h"
 #include "text/RtfControlWords.h"
+#include "text/RtfPicture.h"
 #include "text/RtfTextWriter.h"
 #include "text/RtfTokenizer.h"
 
 #include <QTextDocument>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -17,7 +19,6 @@ namespace {
 constexpr qsizetype MaxDepth = 1000;
 constexpr int DefaultCodePage = 1252;
 constexpr int MaxHalfPoints = 3276;
-constexpr int DefaultHalfPoints = 24;
 
 // A \uN value as one UTF-16 unit; values outside the 16-bit range are unreadable.
 char16_t UnicodeUnit(qint32 value) {
@@ -30,7 +31,7 @@ bool IsOn(const RtfToken& t) {
     return !t.hasParam || t.param != 0;
 }
 
-enum class Destination { Text, Skip, FontTable, ColorTable };
+enum class Destination { Text, Skip, FontTable, ColorTable, Picture };
 
 // The state that a group saves and restores.
 struct Frame {
@@ -61,6 +62,9 @@ private:
     bool OnCharWord(RtfWord word, const RtfToken& t);
     void OnFontTableWord(RtfWord word, const RtfToken& t);
     void OnColorTableWord(RtfWord word, const RtfToken& t);
+    void OnPictureWord(RtfWord word, const RtfToken& t);
+    void StartPicture();
+    void EndPicture();
     void OnSymbol(char c);
     void OnText(QByteArrayView bytes);
     void AppendBytes(QByteArrayView bytes);
@@ -79,6 +83,9 @@ private:
     bool colorGiven = false;
     qint64 fallbackLeft = 0; // characters still to skip after \uN
     Qt::Alignment lastAlignment = Qt::AlignLeft;
+    std::optional<RtfPicture> picture; // the \pict group being read
+    qsizetype pictureDepth = 0;        // the depth of its group
+    qint64 pixelBudget = RtfMaxDocumentPixels;
     RtfTextWriter writer;
 };
 
@@ -89,6 +96,8 @@ void Reader::Run() {
         if (!Step(t))
             break;
     }
+    if (picture)
+        EndPicture(); // cut off inside its group
     writer.Finish(frames.empty() ? lastAlignment : frames.back().alignment);
 }
 
@@ -118,13 +127,19 @@ bool Reader::Step(const RtfToken& token) {
         OnSymbol(t.symbol);
         break;
     case RtfTokenKind::HexByte:
-        OnText(QByteArrayView(&t.symbol, 1));
+        // In a picture \'hh is no hex digit of its data.
+        if (frames.back().destination != Destination::Picture)
+            OnText(QByteArrayView(&t.symbol, 1));
         break;
     case RtfTokenKind::Text:
         OnText(t.bytes);
         break;
+    case RtfTokenKind::Binary: // never text, but may be a picture's data
+        if (frames.back().destination == Destination::Picture)
+            picture->AppendBinary(t.bytes);
+        break;
     default:
-        break; // binary data is never text
+        break;
     }
     return true;
 }
@@ -157,6 +172,8 @@ bool Reader::CloseGroup() {
     }
     if (frames.empty())
         return false;
+    if (picture && frames.size() == size_t(pictureDepth))
+        EndPicture();
     lastAlignment = frames.back().alignment;
     frames.pop_back();
     return !frames.empty();
@@ -187,7 +204,7 @@ void Reader::OnWord(const RtfToken& t) {
     }
     if (frame.ignorable) {
         frame.ignorable = false;
-        if (word != RtfWord::UnicodePart) {
+        if (word != RtfWord::UnicodePart && word != RtfWord::ShapePicture) {
             frame.destination = Destination::Skip;
             return;
         }
@@ -198,6 +215,9 @@ void Reader::OnWord(const RtfToken& t) {
         break;
     case Destination::ColorTable:
         OnColorTableWord(word, t);
+        break;
+    case Destination::Picture:
+        OnPictureWord(word, t);
         break;
     default:
         OnTextWord(word, t);
@@ -243,6 +263,30 @@ void Reader::OnColorTableWord(RtfWord word, const RtfToken& t) {
     colorGiven = true;
 }
 
+void Reader::OnPictureWord(RtfWord word, const RtfToken& t) {
+    if (word == RtfWord::SkippedDestination)
+        frames.back().destination = Destination::Skip;
+    else
+        picture->OnWord(word, t.param);
+}
+
+void Reader::StartPicture() {
+    frames.back().destination = Destination::Picture;
+    picture.emplace();
+    pictureDepth = qsizetype(frames.size());
+}
+
+// A picture goes in where its group ends, if it can be shown.
+void Reader::EndPicture() {
+    const RtfCharProps& chars = frames.back().chars;
+    if (!chars.hidden) {
+        const RtfShownPicture shown = DecodeRtfPicture(*picture, pixelBudget);
+        if (!shown.image.isNull())
+            writer.AppendImage(shown.image, shown.shown, chars);
+    }
+    picture.reset();
+}
+
 void Reader::OnTextWord(RtfWord word, const RtfToken& t) {
     Frame& frame = frames.back();
     if (OnCharWord(word, t))
@@ -267,6 +311,9 @@ void Reader::OnTextWord(RtfWord word, const RtfToken& t) {
         break;
     case RtfWord::UnicodePair:
         frame.unicodePair = true;
+        break;
+    case RtfWord::Picture:
+        StartPicture();
         break;
     case RtfWord::Par:
         writer.EndParagraph(frame.alignment);
@@ -381,7 +428,7 @@ bool Reader::OnCharWord(RtfWord word, const RtfToken& t) {
         c.hidden = IsOn(t);
         break;
     case RtfWord::FontSize:
-        c.halfPoints = t.param > 0 ? qMin(t.param, MaxHalfPoints) : DefaultHalfPoints;
+        c.halfPoints = t.param > 0 ? qMin(t.param, MaxHalfPoints) : 0;
         break;
     case RtfWord::Foreground:
         c.foreground = qMax(0, t.param);
@@ -446,6 +493,9 @@ void Reader::OnText(QByteArrayView bytes) {
     switch (frames.back().destination) {
     case Destination::Text:
         AppendBytes(bytes);
+        break;
+    case Destination::Picture:
+        picture->AppendHex(bytes);
         break;
     case Destination::ColorTable:
         for (char c : bytes) {

@@ -1,9 +1,10 @@
 #pragma once
 // Reads rich text format documents into a text document with their text,
 // character formatting (bold, italic, underline, strike-through, size, text and
-// background colours) and paragraph alignment. Code-page text is decoded with
-// the document's and each font's code page. Malformed input is read as far as
-// it can be: nothing in the bytes can make reading fail, recurse or run long.
+// background colours), paragraph alignment and pictures (PNG, JPEG, WMF and
+// EMF, within limits). Code-page text is decoded with the document's and each
+// font's code page. Malformed input is read as far as it can be: nothing in the
+// bytes can make reading fail, recurse or run long.
 
 #include <QByteArrayView>
 

@@ -5,6 +5,8 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
 
 namespace quillet {
 
@@ -93,6 +95,18 @@ void RtfTextWriter::AppendText(QStringView more, const RtfCharProps& props) {
     text.append(more);
 }
 
+void RtfTextWriter::AppendImage(const QImage& image, QSize shown, const RtfCharProps& props) {
+    StartRun(props);
+    Flush();
+    const QString name = QStringLiteral("rtf-picture:%1").arg(++images);
+    cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(shown.width());
+    format.setHeight(shown.height());
+    cursor.insertImage(format);
+}
+
 // A paragraph takes the alignment in effect at its end; the next one starts
 // with the same, so most paragraphs need no second block format change.
 void RtfTextWriter::EndParagraph(Qt::Alignment alignment) {
@@ -155,7 +169,8 @@ QTextCharFormat RtfTextWriter::Format(const RtfCharProps& props) const {
     format.setFontItalic(props.italic);
     format.setFontUnderline(props.underline);
     format.setFontStrikeOut(props.strike);
-    format.setFontPointSize(props.halfPoints / 2.0);
+    if (props.halfPoints > 0)
+        format.setFontPointSize(props.halfPoints / 2.0);
     if (props.position != RtfCharProps::Position::Normal)
         format.setVerticalAlignment(props.position == RtfCharProps::Position::Super
                                         ? QTextCharFormat::AlignSuperScript

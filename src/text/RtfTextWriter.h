@@ -5,6 +5,7 @@
 // literal character) decode whole, and text of equal formatting goes in as one run.
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QTextCursor>
 #include <array>
@@ -26,7 +27,7 @@ struct RtfCharProps {
     bool strike = false;
     bool hidden = false;
     Position position = Position::Normal;
-    int halfPoints = 24;
+    int halfPoints = 0; // 0: the size of the view's own font
     int foreground = 0; // colour table indices; an entry without colour is automatic
     int background = 0;
     bool operator==(const RtfCharProps&) const = default;
@@ -50,6 +51,8 @@ public:
     RtfTextWriter(QTextDocument& document, const RtfColorTable& colors);
     void AppendBytes(QByteArrayView bytes, int codePage, const RtfCharProps& props);
     void AppendText(QStringView text, const RtfCharProps& props);
+    // A picture in the text, drawn at Shown pixels.
+    void AppendImage(const QImage& image, QSize shown, const RtfCharProps& props);
     // Table cells become tab-separated text, rows paragraphs.
     void EndCell() { ++pendingCells; }
     void EndRow(Qt::Alignment alignment) { EndParagraph(alignment); }
@@ -71,6 +74,7 @@ private:
     int bytesCodePage = 0;
     RtfCharProps runProps;
     int pendingCells = 0;
+    int images = 0;
     Qt::Alignment blockAlignment; // none yet: the first block gets its format set
 };
 

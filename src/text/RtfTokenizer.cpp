@@ -15,16 +15,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int HexValue(char c) {
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Bytes that end a text run: the syntax characters and the control bytes that
 // carry no text (a literal tab does).
 bool EndsText(char c) {
@@ -40,6 +30,16 @@ RtfToken Symbol(char c) {
 }
 
 } // namespace
+
+int RtfHexValue(char c) {
+    if (IsDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 RtfToken RtfTokenizer::Next() {
     while (pos < in.size()) {
@@ -84,8 +84,8 @@ RtfToken RtfTokenizer::ReadEscape() {
 RtfToken RtfTokenizer::ReadHexByte() {
     int value = 0;
     int digits = 0;
-    for (; digits < 2 && pos < in.size() && HexValue(in[pos]) >= 0; ++digits, ++pos)
-        value = value * 16 + HexValue(in[pos]);
+    for (; digits < 2 && pos < in.size() && RtfHexValue(in[pos]) >= 0; ++digits, ++pos)
+        value = value * 16 + RtfHexValue(in[pos]);
     if (digits < 2)
         return {};
     RtfToken t;

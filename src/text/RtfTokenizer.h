@@ -30,6 +30,9 @@ struct RtfToken {
 // with an empty name so that they match nothing.
 inline constexpr qsizetype RtfMaxWordLength = 32;
 
+// The value of a hex digit; -1 for any other byte.
+int RtfHexValue(char c);
+
 class RtfTokenizer {
 public:
     explicit RtfTokenizer(QByteArrayView input, qsizetype start = 0) : in(input), pos(start) {}

@@ -220,7 +220,7 @@ struct Look {
     bool italic = false;
     bool underline = false;
     bool strike = false;
-    double points = 12;
+    double points = 0;   // 0: not set, the view's own size
     QColor foreground{}; // invalid: automatic
     QColor background{}; // invalid: none
     QTextCharFormat::VerticalAlignment position = QTextCharFormat::AlignNormal;
@@ -505,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"\uFFFD"_qs}},
         CorpusRow{"RegularImages",
                   "testRTFRegularImages.rtf",
-                  {u"Duck: cat:"_qs},
+                  {u"Duck: \uFFFCcat: \uFFFC"_qs}, // each picture once
                   {u"ffd8ff"_qs, u"jpegblip"_qs}},
         CorpusRow{"TableCellSeparation",
                   "testRTFTableCellSeparation.rtf",

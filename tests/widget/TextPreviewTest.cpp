@@ -3,7 +3,17 @@
 #include "support/Encode.h"
 #include "support/FormFixture.h"
 
+#include "app/VisualStyle.h"
+#include "platform/LargeTextView.h"
+
+#include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QUrl>
 
 using namespace quillet;
 
@@ -28,6 +38,17 @@ const EncodedCase Encodings[] = {
     {"utf32le_bom", "UTF-32LE", QByteArray("\xFF\xFE\x00\x00", 4)},
     {"utf32be_bom", "UTF-32BE", QByteArray("\x00\x00\xFE\xFF", 4)},
 };
+
+// The height of the first line the view draws.
+qreal DrawnLineHeight(const TRichEdit& edit) {
+    if (!edit.ShowsRichText()) {
+        const auto* view = edit.findChild<LargeTextView*>();
+        return QFontMetricsF(view->font()).height();
+    }
+    const QTextDocument* document = edit.findChild<QTextEdit*>()->document();
+    const QTextLayout* layout = document->begin().layout();
+    return layout->lineCount() > 0 ? layout->lineAt(0).height() : 0;
+}
 
 class TextPreview : public FormFixture {
 protected:
@@ -143,4 +164,76 @@ TEST_F(TextPreview, AFileThatVanishedRaisesAndLeavesTheAreaCleared) {
     EXPECT_THROW(form->ShowTextPreview(Tmp(QStringLiteral("gone.txt")), -1), std::runtime_error);
     EXPECT_TRUE(Edit()->isHidden());
     EXPECT_TRUE(form->Label1->isHidden());
+}
+
+// Slot 0's view (whole area and quarter 0) has a font of 13 pixels, the others
+// the area's 11, in both views, after any number of loads, with the program's
+// visual style as without it.
+TEST_F(TextPreview, EachSlotDrawsTextAtItsOwnFontSize) {
+    const QString plain = MakeFile(QStringLiteral("line.txt"), "The same line of text");
+    const QString rich = MakeFile(QStringLiteral("line.rtf"), "{\\rtf1 The same line of text}");
+    const struct {
+        int slot;
+        int edit;
+        int pixels;
+    } rows[] = {{-1, 0, 13}, {0, 0, 13}, {1, 1, 11}, {3, 3, 11}, {-1, 0, 13}};
+    const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    for (const bool styled : {false, true}) {
+        if (styled) {
+            ApplyVisualStyle(*qApp);
+            form = std::make_unique<TQuilletMainForm>();
+            form->show();
+        }
+        for (const auto& row : rows) {
+            for (const QString& file : {plain, rich}) {
+                form->ShowTextPreview(file, row.slot);
+                const QString where =
+                    QStringLiteral("styled %1, slot %2, %3").arg(styled).arg(row.slot).arg(file);
+                // Laid-out lines are whole pixels high.
+                EXPECT_NEAR(DrawnLineHeight(*Edit(row.edit)),
+                            QFontMetricsF(DesignFont(row.pixels)).height(), 0.5)
+                    << where.toStdString();
+            }
+        }
+    }
+}
+
+// Pictures of real documents are in the view's document, and it makes room for them.
+TEST_F(TextPreview, RichTextShowsItsPictures) {
+    const struct {
+        const char* file;
+        int pictures;
+        int tallest; // pixels
+    } rows[] = {{"rtfjs_simplepng.rtf", 1, 23}, {"testRTFRegularImages.rtf", 2, 100}};
+    for (const auto& row : rows) {
+        form->ShowTextPreview(QStringLiteral(QUILLET_FIXTURES "/rtf/") + row.file, -1);
+        ASSERT_TRUE(Edit()->ShowsRichText()) << row.file;
+        const QTextDocument* document = Edit()->findChild<QTextEdit*>()->document();
+        int pictures = 0;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat())
+                    continue;
+                const QUrl name(format.toImageFormat().name());
+                EXPECT_FALSE(
+                    document->resource(QTextDocument::ImageResource, name).value<QImage>().isNull())
+                    << row.file;
+                ++pictures;
+            }
+        }
+        EXPECT_EQ(pictures, row.pictures) << row.file;
+        EXPECT_GE(document->size().height(), row.tallest) << row.file;
+    }
+}
+
+TEST_F(TextPreview, LongRichTextOpensAtItsStart) {
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < 200; ++i)
+        rtf += "line " + QByteArray::number(i) + "\\par ";
+    form->PreviewPath(MakeFile(QStringLiteral("long.rtf"), rtf + "}"));
+    QCoreApplication::processEvents();
+    const QScrollBar* bar = Edit()->findChild<QTextEdit*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
 }
