@@ -1,6 +1,7 @@
 #include "platform/FileAccess.h"
 
 #include "platform/NativeNames.h"
+#include "platform/UniqueFd.h"
 
 #include <QFile>
 #include <cerrno>
@@ -14,27 +15,6 @@ namespace quillet {
 namespace {
 
 constexpr qint64 GrowthChunk = 64 * 1024;
-
-// Closes a file descriptor unless it has been handed on.
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    ~OwnedFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    int Get() const { return fd_; }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 void SetWhy(QString* why, const QString& text) {
     if (why)
@@ -82,7 +62,7 @@ QString InodeTypeName(const QString& path) {
 std::unique_ptr<QFile> OpenRegularFile(const QString& path, QString* why) {
     // Non-blocking, so that a named pipe put in the file's place cannot hold the
     // open; the check on the open descriptor is the one that counts.
-    OwnedFd fd(
+    UniqueFd fd(
         ::open(ToNativeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.Get() < 0) {
         SetWhy(why, ErrnoText());

@@ -2,6 +2,7 @@
 
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -28,32 +29,6 @@ namespace {
 
 constexpr char Acknowledgement = 0x01;
 constexpr int HeaderBytes = 4;
-
-// Owns a file descriptor.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~UniqueFd() { Reset(); }
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    int Release() { return std::exchange(fd_, -1); }
-    void Reset() {
-        if (fd_ >= 0)
-            ::close(std::exchange(fd_, -1));
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // Qt objects that may be in the middle of emitting a signal when their owner goes:
 // silenced now, deleted by the event loop.

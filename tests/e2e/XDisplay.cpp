@@ -64,32 +64,29 @@ QStringList XDisplay::AtomNames(WindowId window, const char* name) const {
     return names;
 }
 
-void XDisplay::RequestState(WindowId window, bool add, const char* first,
-                            const char* second) const {
+void XDisplay::SendToRoot(WindowId window, const char* type,
+                          std::initializer_list<long> data) const {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = Atom("_NET_WM_STATE");
+    event.xclient.message_type = Atom(type);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = add ? 1 : 0;
-    event.xclient.data.l[1] = long(Atom(first));
-    event.xclient.data.l[2] = long(Atom(second));
-    event.xclient.data.l[3] = 2; // from a pager: the user asks for it
+    int i = 0;
+    for (const long item : data)
+        event.xclient.data.l[i++] = item;
     XSendEvent(display_.get(), Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &event);
     XFlush(display_.get());
 }
 
+// Source 2: from a pager, that is, the user asks for it.
+void XDisplay::RequestState(WindowId window, bool add, const char* first,
+                            const char* second) const {
+    SendToRoot(window, "_NET_WM_STATE", {add ? 1 : 0, long(Atom(first)), long(Atom(second)), 2});
+}
+
 void XDisplay::RequestClose(WindowId window) const {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = Atom("_NET_CLOSE_WINDOW");
-    event.xclient.format = 32;
-    event.xclient.data.l[1] = 2; // from a pager: the user asks for it
-    XSendEvent(display_.get(), Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XFlush(display_.get());
+    SendToRoot(window, "_NET_CLOSE_WINDOW", {0, 2});
 }
 
 QSize XDisplay::Size(WindowId window) const {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
 
 private:
     unsigned long Atom(const char* name) const;
+    // A client message of Type about Window, with up to five data items.
+    void SendToRoot(WindowId window, const char* type, std::initializer_list<long> data) const;
 
     struct Closer {
         void operator()(_XDisplay* display) const;
