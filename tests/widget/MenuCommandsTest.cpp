@@ -41,9 +41,11 @@ protected:
     void SetUp() override {
         if (withDesktop)
             QDir().mkpath(sandbox.Path(QStringLiteral("home/Desktop")));
-        // A stand-in for the desktop's metadata tool records what it is asked.
+        // A stand-in for the desktop's metadata tool records what it is asked, and
+        // complains as the real one does without a desktop that keeps metadata.
         ASSERT_TRUE(sandbox.Write(QStringLiteral("bin/gio"),
-                                  "#!/bin/sh\necho \"$*\" >> '" + GioRecord().toUtf8() + "'\n"));
+                                  "#!/bin/sh\necho 'gio: no metadata here' >&2\necho \"$*\" >> '" +
+                                      GioRecord().toUtf8() + "'\n"));
         QFile::setPermissions(sandbox.Path(QStringLiteral("bin/gio")),
                               QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         qputenv("PATH", sandbox.Path(QStringLiteral("bin")).toUtf8() + ':' + path);
@@ -139,6 +141,8 @@ TEST_F(MenuCommands, SettingsClicksBeforeTheFirstIdleMomentDoNothing) {
 
 TEST_F(MenuCommands, DesktopShortcutLaunchesWithTheDroppedFileAndIsTrusted) {
     Started();
+    // What the tool says is no news for the user: it stays off our stderr.
+    ::testing::internal::CaptureStderr();
     form->MenuCreateShortcut->trigger();
     const QString record = GioRecord();
 
@@ -154,6 +158,8 @@ TEST_F(MenuCommands, DesktopShortcutLaunchesWithTheDroppedFileAndIsTrusted) {
     QDeadlineTimer deadline(10000);
     while (ReadAll(record).count('\n') < 2 && !deadline.hasExpired())
         QThread::msleep(10);
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stderrText.find("no metadata here"), std::string::npos) << stderrText;
     const QByteArray calls = ReadAll(record);
     EXPECT_TRUE(
         calls.contains("set -t string " + DesktopShortcut().toUtf8() + " metadata::trusted true\n"))
