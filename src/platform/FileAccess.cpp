@@ -4,6 +4,7 @@
 #include "platform/UniqueFd.h"
 
 #include <QFile>
+#include <QMimeDatabase>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -57,6 +58,17 @@ QString InodeTypeName(const QString& path) {
         return QStringLiteral("inode/socket");
     return S_ISBLK(st->st_mode) ? QStringLiteral("inode/blockdevice")
                                 : QStringLiteral("inode/chardevice");
+}
+
+QMimeType FileMimeType(const QString& path) {
+    const QMimeDatabase db;
+    const QString inode = InodeTypeName(path);
+    if (!inode.isEmpty())
+        return db.mimeTypeForName(inode);
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    if (const std::unique_ptr<QFile> file = OpenRegularFile(path))
+        return db.mimeTypeForFileNameAndData(name, file.get());
+    return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
 }
 
 std::unique_ptr<QFile> OpenRegularFile(const QString& path, QString* why) {

@@ -4,6 +4,7 @@
 // device such as /dev/zero never ends. Every read has a limit.
 
 #include <QDateTime>
+#include <QMimeType>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -37,6 +38,10 @@ inline bool IsExistingFile(const QString& path) {
 // "inode/fifo", "inode/socket", "inode/chardevice" or "inode/blockdevice" for a
 // special file, "inode/directory" for a folder; "" for a regular or missing file.
 QString InodeTypeName(const QString& path);
+
+// The type of the file by its name and first bytes; special files and folders by
+// their kind alone, without opening them.
+QMimeType FileMimeType(const QString& path);
 
 // The regular file Path names, open for reading; nullptr with the reason in Why
 // when it is missing, a folder, a special file or cannot be opened. Opening never

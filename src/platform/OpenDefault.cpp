@@ -1,12 +1,13 @@
 #include "platform/OpenDefault.h"
 
 #include "platform/Associations.h"
+#include "platform/FileAccess.h"
+#include "platform/NativeNames.h"
+#include "platform/Spawn.h"
 #include "shell/DesktopEntry.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QMimeDatabase>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -29,19 +30,27 @@ struct Launch {
     QString workingFolder; // empty: ours
 };
 
+// The file URL of an absolute path. A name's bytes that are no UTF-8 are
+// percent-encoded as they are, which QUrl cannot do from text.
+QString FileUrl(const QString& absolute) {
+    if (!HasRawBytes(absolute))
+        return QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded);
+    return QStringLiteral("file://") +
+           QString::fromLatin1(ToNativeName(absolute).toPercentEncoding("/"));
+}
+
 std::optional<OpenTarget> LocalTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
+    if (KindOfPath(path) == PathKind::Missing)
         return std::nullopt;
-    const QString absolute = info.absoluteFilePath();
-    return OpenTarget{absolute, QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded),
-                      QStringLiteral("file")};
+    const QString absolute =
+        path.startsWith(u'/') ? path : QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    return OpenTarget{absolute, FileUrl(absolute), QStringLiteral("file")};
 }
 
 // An existing file wins over an address reading of its name ("notes:1.txt");
 // a one-letter scheme would be a drive letter, not an address.
 std::optional<OpenTarget> ResolveTarget(const QString& target) {
-    if (target.startsWith(u'/') || QFileInfo::exists(target))
+    if (target.startsWith(u'/') || KindOfPath(target) != PathKind::Missing)
         return LocalTarget(target);
     const QUrl url(target);
     const QString scheme = url.scheme().toLower();
@@ -56,7 +65,7 @@ std::optional<OpenTarget> ResolveTarget(const QString& target) {
 QString MimeTypeOf(const OpenTarget& target) {
     if (target.localPath.isEmpty())
         return QStringLiteral("x-scheme-handler/") + target.scheme;
-    return QMimeDatabase().mimeTypeForFile(target.localPath).name();
+    return FileMimeType(target.localPath).name();
 }
 
 // A terminal program started without a terminal has nowhere to show itself.
@@ -93,9 +102,9 @@ std::optional<Launch> LaunchFor(const QString& entryFile, const OpenTarget& targ
 }
 
 // No shell comes between: every argument reaches the program as it is. The
-// start is detached (a double fork), so nothing is left to reap.
+// start is detached, so nothing is left to reap.
 bool StartDetached(const Launch& launch) {
-    return QProcess::startDetached(launch.program, launch.arguments, launch.workingFolder);
+    return StartDetachedProcess(launch.program, launch.arguments, launch.workingFolder);
 }
 
 } // namespace

@@ -123,19 +123,6 @@ QDateTime ModifiedTime(const QString& path) {
     return modified;
 }
 
-// The type by the file's name and first bytes; special files by their kind alone,
-// without opening them.
-QMimeType MimeTypeOf(const QString& path) {
-    const QMimeDatabase db;
-    const QString inode = InodeTypeName(path);
-    if (!inode.isEmpty())
-        return db.mimeTypeForName(inode);
-    const QString name = ExtractFileName(path);
-    if (const std::unique_ptr<QFile> file = OpenRegularFile(path))
-        return db.mimeTypeForFileNameAndData(name, file.get());
-    return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-}
-
 // The type's comment when the database has one in the user's language. English
 // is what the database falls back to, so for other languages an English comment
 // means there is none.
@@ -302,7 +289,7 @@ QString UnregisteredTypeName(const QString& ext) {
 QString FileTypeName(const QString& path) {
     // comment() picks the translation from the default locale's UI languages, which
     // follow LANGUAGE, LC_ALL, LC_MESSAGES and LANG unless the program sets another.
-    const QMimeType mime = MimeTypeOf(path);
+    const QMimeType mime = FileMimeType(path);
     QString name;
     if (mime.isValid() && !mime.isDefault())
         name = CommentInUserLanguage(mime);
@@ -353,7 +340,7 @@ void EnsureIconTheme() {
 
 QPixmap FileLargeIcon(const QString& path) {
     EnsureIconTheme();
-    const QMimeType mime = MimeTypeOf(path);
+    const QMimeType mime = FileMimeType(path);
     const QIcon themed = ThemeIcon(mime);
     QPixmap pixmap = themed.isNull() ? QPixmap() : themed.pixmap(LargeIconSize);
     if (pixmap.isNull())

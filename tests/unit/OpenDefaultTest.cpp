@@ -1,10 +1,13 @@
 #include "platform/OpenDefault.h"
+
+#include "platform/NativeNames.h"
 #include "shell/DesktopEntry.h"
 #include "support/XdgSandbox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QUrl>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -283,6 +286,26 @@ TEST_F(OpenDefaultTest, TerminalEntryFailsWithoutATerminal) {
     EXPECT_FALSE(OpenWithDefaultProgram(OddFile(), NoTerminal));
     EXPECT_FALSE(OpenWithDefaultProgram(OddFile(), TerminalLookup()));
     EXPECT_FALSE(QFile::exists(box.Path(QStringLiteral("records/handler.done"))));
+}
+
+// A name that is no UTF-8 (Shift_JIS from an old archive) reaches the program
+// with its bytes, as a path and as a file URL.
+TEST_F(OpenDefaultTest, NamesThatAreNoUtf8ReachTheProgramAsTheyAre) {
+    box.AddHandler(QStringLiteral("handler"), QStringLiteral("text/plain"),
+                   QStringLiteral("%f --url %u"));
+    const QByteArray name =
+        QFile::encodeName(box.Path(QStringLiteral("files"))) + "/\x93\xfa\x96\x7b.txt"; // 日本.txt
+    ASSERT_EQ(::rename(QFile::encodeName(OddFile()).constData(), name.constData()), 0);
+    ASSERT_TRUE(OpenWithDefaultProgram(FromNativeName(name), NoTerminal));
+    ASSERT_TRUE(box.WaitForRun(QStringLiteral("handler")));
+    QFile record(box.Path(QStringLiteral("records/handler.args")));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QList<QByteArray> args = record.readAll().split('\0');
+    ASSERT_GE(args.size(), 3);
+    EXPECT_EQ(args[0], name);
+    EXPECT_EQ(args[1], QByteArray("--url"));
+    EXPECT_EQ(args[2], "file://" + name.toPercentEncoding("/"));
+    EXPECT_EQ(QByteArray::fromPercentEncoding(args[2].mid(7)), name);
 }
 
 TEST_F(OpenDefaultTest, HandlerWithoutProgramIsNotUsed) {

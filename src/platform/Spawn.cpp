@@ -1,0 +1,76 @@
+#include "platform/Spawn.h"
+
+#include "platform/NativeNames.h"
+#include "platform/UniqueFd.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quillet {
+
+namespace {
+
+// In the child: tells the parent why the start failed, and ends.
+[[noreturn]] void FailInChild(int reportFd) {
+    const int error = errno;
+    [[maybe_unused]] const ssize_t n = ::write(reportFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+// True when the report pipe closed without a word: the program was started.
+bool StartedAccordingTo(int reportFd) {
+    int error = 0;
+    ssize_t n = 0;
+    do {
+        n = ::read(reportFd, &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    return n == 0;
+}
+
+} // namespace
+
+bool StartDetachedProcess(const QString& program, const QStringList& arguments,
+                          const QString& folder) {
+    // Everything the children use is made before the fork: after it only calls
+    // that are safe in a forked copy of a threaded process are made.
+    std::vector<QByteArray> bytes{ToNativeName(program)};
+    for (const QString& argument : arguments)
+        bytes.push_back(ToNativeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& item : bytes)
+        argv.push_back(item.data());
+    argv.push_back(nullptr);
+    const QByteArray where = ToNativeName(folder);
+
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    UniqueFd reportRead(ends[0]);
+    UniqueFd reportWrite(ends[1]);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // The middle process ends at once, so the program is nobody's child here.
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild != 0)
+            ::_exit(grandchild < 0 ? 1 : 0);
+        if (!where.isEmpty() && ::chdir(where.constData()) != 0)
+            FailInChild(reportWrite.Get());
+        ::execv(argv[0], argv.data());
+        FailInChild(reportWrite.Get());
+    }
+    reportWrite.Reset();
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    return StartedAccordingTo(reportRead.Get());
+}
+
+} // namespace quillet

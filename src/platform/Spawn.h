@@ -1,0 +1,17 @@
+#pragma once
+// Starting another program, detached, with its arguments as separate entries
+// (never through a shell) and each one as the file system's bytes: a file name
+// that is no UTF-8 reaches the program as it is (see NativeNames.h).
+
+#include <QString>
+#include <QStringList>
+
+namespace quillet {
+
+// Starts Program (an absolute path) with Arguments in Folder (ours when empty).
+// The program runs detached: it outlives this process and leaves nothing to
+// reap. False when the folder cannot be entered or the program cannot be run.
+bool StartDetachedProcess(const QString& program, const QStringList& arguments,
+                          const QString& folder = {});
+
+} // namespace quillet
