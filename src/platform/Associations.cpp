@@ -1,5 +1,6 @@
 #include "platform/Associations.h"
 
+#include "platform/FileAccess.h"
 #include "shell/DesktopEntry.h"
 
 #include <QDateTime>
@@ -510,11 +511,9 @@ QString FindAssociatedExe(const QString& ext) {
 }
 
 QString FindFileExecutable(const QString& path) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
+    if (KindOfPath(path) == PathKind::Missing)
         return {};
-    const QMimeDatabase db;
-    return ProgramForType(db.mimeTypeForFile(info));
+    return ProgramForType(FileMimeType(path));
 }
 
 QString DefaultDesktopEntryFor(const QString& mimeType) {
