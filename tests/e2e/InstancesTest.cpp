@@ -2,6 +2,7 @@
 // crashed first instance, relative paths and the options that print and end.
 
 #include "ProgramHome.h"
+#include "WindowManager.h"
 #include "Windows.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -46,7 +48,23 @@ protected:
         return WaitFor([&] { return !QDir(runtime.path()).entryList(QDir::System).isEmpty(); });
     }
 
+    // The programs go before their window manager.
+    void TearDown() override {
+        for (QProcess* p : {&first, &second, &third}) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        wm.reset();
+    }
+
+    // Runs the rest of the test under a real window manager, as users have it.
+    void ManageWindows() {
+        wm = std::make_unique<WindowManager>();
+        ASSERT_TRUE(wm->IsManaging()) << wm->Problem().toStdString();
+    }
+
     QString xdotool;
+    std::unique_ptr<WindowManager> wm;
 };
 
 } // namespace
@@ -110,6 +128,7 @@ TEST_F(Instances, AKilledFirstInstanceLeavesTheLockToTheNextStart) {
 // A message box runs its own event loop; a hand-off that arrives meanwhile is
 // previewed there and its sender ends, instead of waiting for the box to close.
 TEST_F(Instances, AHandOffIsHandledWhileAnErrorBoxIsOpen) {
+    ManageWindows();
     Start(first, {});
     ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
     ASSERT_TRUE(SocketReady());
@@ -128,6 +147,7 @@ TEST_F(Instances, AHandOffIsHandledWhileAnErrorBoxIsOpen) {
 // A relative path names a file in the folder of the process given it, not in the
 // running instance's; a trailing delimiter does not empty the caption.
 TEST_F(Instances, RelativePathsAreTheCallersOwn) {
+    ManageWindows();
     Start(first, {});
     ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
     ASSERT_TRUE(SocketReady());
