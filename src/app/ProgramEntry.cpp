@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 #include "app/VisualStyle.h"
 #include "platform/MessageBox.h"
+#include "platform/PreviewerDoor.h"
 #include "platform/SingleInstance.h"
 #include "shell/Unit2.h"
 
@@ -42,6 +43,12 @@ void RunFirstInstance(TQuilletApplication& app, const QString& argument) {
     form.VersionForm = &about;
     HandOffServer server;
     server.Listen([&form](const QString& text) { form.ReceiveHandOff(text); });
+    PreviewerDoor door({[&form](const QString& path, bool closeIfShown) {
+                            form.PreviewerShowFile(path, closeIfShown);
+                        },
+                        [&form] { form.PreviewerClose(); }},
+                       &form);
+    form.PreviewerDoorOpen = door.Open();
     form.FirstArgument = argument;
     form.show();
     QTimer::singleShot(0, &form, [&form] { form.ApplicationEvents1Idle(); });

@@ -69,6 +69,8 @@ public:
     QString SelectedItem;
     std::array<QString, 4> ShowingPictureFile;
     bool PreviewShowing = false;
+    // True while the previewer door holds its names on the session bus.
+    bool PreviewerDoorOpen = false;
     QString WavExeFile;
     QString AviExeFile;
     WindowId MediaPlayerHWND = 0;
@@ -149,6 +151,12 @@ public:
     // Label1 over Panel1's width, centred in it.
     void CenterLabel1();
 
+    // The previewer door: a file manager asks for a preview, or withdraws it.
+    void PreviewerShowFile(const QString& path, bool closeIfShown);
+    void PreviewerClose();
+    // Visible, not minimised and the active window.
+    bool IsShowingInFront() const;
+
     // True once pictures and documents of the current preview have finished loading.
     bool IsPreviewSettled() const;
 
@@ -195,6 +203,8 @@ private:
     // The paths behind the lines of a folder's file list, by line number: a line
     // shows a name as text, the path keeps its exact bytes.
     std::vector<QString> listedPaths_;
+    // The file the previewer door last asked for.
+    QString previewerPath_;
 };
 
 } // namespace quillet
