@@ -20,6 +20,10 @@ constexpr char MutexName[] = "QuilletX64Mutex";
 // Another instance runs: hand the argument over, or tell the user, and end. A
 // hand-off needs no window, so it needs no application object either.
 void RunSecondInstance(int& argc, char** argv, const QString& argument) {
+    // Started by the session bus for a previewer name the running instance could
+    // not take (another previewer held it): nobody asked, so nobody is told.
+    if (argument.isEmpty() && qEnvironmentVariableIsSet("DBUS_STARTER_BUS_TYPE"))
+        return;
     if (argument.isEmpty()) {
         TQuilletApplication app(argc, argv);
         MessageBoxW(nullptr,

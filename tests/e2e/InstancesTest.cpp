@@ -112,6 +112,19 @@ TEST_F(Instances, SecondStartWithoutArgumentSaysAlreadyRunning) {
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// The session bus starts the program for a previewer name that another previewer
+// has just let go; with Quillet already running that start ends without a box.
+TEST_F(Instances, AStartByTheSessionBusEndsQuietly) {
+    Start(first, {});
+    ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
+    qputenv("DBUS_STARTER_BUS_TYPE", "session");
+    Start(second, {});
+    qunsetenv("DBUS_STARTER_BUS_TYPE");
+    ASSERT_TRUE(second.waitForFinished(10000)) << "it waits for a box";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(BoxesShown(), 1) << "only the main window is titled Quillet";
+}
+
 TEST_F(Instances, AKilledFirstInstanceLeavesTheLockToTheNextStart) {
     Start(first, {});
     ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
