@@ -1,6 +1,7 @@
 #include "platform/X11Windows.h"
 
-#include <QGuiApplication>
+#include "platform/X11Properties.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -12,24 +13,9 @@ namespace quillet {
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-// Window ids of other clients may vanish at any time; a bad id must not end the program.
-int IgnoreXErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
 // Our own connection, opened only when the program's windows live on an X display.
 Display* OwnDisplay() {
-    static DisplayPtr display = []() -> DisplayPtr {
-        if (QGuiApplication::platformName() != u"xcb")
-            return nullptr;
-        XSetErrorHandler(IgnoreXErrors);
-        return DisplayPtr(XOpenDisplay(nullptr));
-    }();
+    static DisplayPtr display = OpenOwnConnection();
     return display.get();
 }
 
