@@ -34,12 +34,13 @@ XProperty ReadXProperty(Display* d, Window w, Atom property, Atom type, long max
     const int status = XGetWindowProperty(d, w, property, 0, maxLongs, False, type, &p.type,
                                           &p.format, &p.count, &after, &data);
     const std::unique_ptr<unsigned char, XFreer> owned(data);
-    if (status != Success || !data) {
+    if (status != Success || p.type == None) {
         p.type = None;
         return p;
     }
     const int itemSize = p.format == 32 ? int(sizeof(long)) : p.format / 8;
-    p.data = QByteArray(reinterpret_cast<const char*>(data), int(p.count) * itemSize);
+    if (data)
+        p.data = QByteArray(reinterpret_cast<const char*>(data), qsizetype(p.count) * itemSize);
     return p;
 }
 
