@@ -52,7 +52,7 @@ void TQuilletMainForm::FormCreate() {
     BuildSlots();
     const QString desktop = KnownFolderPath(KnownFolder::Desktop);
     DeskTopFoldaName = desktop.isEmpty() ? QString() : IncludeTrailingDelimiter(desktop);
-    // The keyboard watcher is installed here once it exists.
+    InstallKeyboardHook();
     WarnAboutMissingPlayers();
     LoadSettings();
     FindShortcutStates();

@@ -53,6 +53,7 @@ void TQuilletMainForm::closeEvent(QCloseEvent* event) {
 
 // The web views go before the other controls.
 void TQuilletMainForm::FormDestroy() {
+    RemoveKeyboardHook();
     for (TWebBrowser*& view : AWebBrowserPreview) {
         delete view;
         view = nullptr;

@@ -5,11 +5,13 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <functional>
 
 #include "app/VersionProbe.h"
 #include "platform/Controls.h"
 #include "platform/Memo.h"
 #include "platform/RichEdit.h"
+#include "platform/ShellWindows.h"
 #include "platform/X11Windows.h"
 #include "preview/FolderList.h"
 #include "preview/PreviewRows.h"
@@ -21,6 +23,9 @@ class QMenu;
 namespace quillet {
 
 class TVersionForm;
+
+// The failure box's text; its hint depends on whether a desktop shortcut exists.
+QString PreviewFailureText(bool createShortcutEnabled);
 
 class TQuilletMainForm : public QMainWindow {
     Q_OBJECT
@@ -85,6 +90,10 @@ public:
     QString Folda;
     QString DataFolda;
 
+    // The window in front and the reading of the shell's selection; tests set their own.
+    std::function<WindowId()> GetForegroundWindow = ForegroundWindow;
+    ShellSelectionReader ReadShellSelection = quillet::ReadShellSelection;
+
     // The first command-line argument, handled on the first idle event.
     QString FirstArgument;
     // The about window, created with the main window at start-up.
@@ -136,6 +145,13 @@ public:
     void MemoFileNameListDblClick();
     void MemoFileNameListKeyDown(int key, Qt::KeyboardModifiers shift);
 
+    // [Space] pressed anywhere, and the selection it previews.
+    void InstallKeyboardHook();
+    void RemoveKeyboardHook();
+    void WMQuickPreview(unsigned wParam, unsigned lParam);
+    void PreviewShellSelection();
+    void ReportPreviewFailure();
+
     // Menu commands.
     void MenuStartupClick();
     void MenuCreateShortcutClick();
@@ -167,6 +183,7 @@ signals:
     void LaidOut();
 
 protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -200,6 +217,7 @@ private:
     bool previewBuilding_ = false;
     QString pendingPreview_;
     bool hasPendingPreview_ = false;
+    bool selectionReading_ = false;
     // The paths behind the lines of a folder's file list, by line number: a line
     // shows a name as text, the path keeps its exact bytes.
     std::vector<QString> listedPaths_;

@@ -1,6 +1,7 @@
 #include "platform/X11Windows.h"
 
-#include <QGuiApplication>
+#include "platform/X11Properties.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -12,24 +13,9 @@ namespace quillet {
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-// Window ids of other clients may vanish at any time; a bad id must not end the program.
-int IgnoreXErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
 // Our own connection, opened only when the program's windows live on an X display.
 Display* OwnDisplay() {
-    static DisplayPtr display = []() -> DisplayPtr {
-        if (QGuiApplication::platformName() != u"xcb")
-            return nullptr;
-        XSetErrorHandler(IgnoreXErrors);
-        return DisplayPtr(XOpenDisplay(nullptr));
-    }();
+    static DisplayPtr display = OpenOwnConnection();
     return display.get();
 }
 
@@ -76,15 +62,47 @@ bool WindowManagerRunning() {
     Display* d = OwnDisplay();
     if (!d)
         return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int status =
-        XGetWindowProperty(d, DefaultRootWindow(d), Intern(d, "_NET_SUPPORTING_WM_CHECK"), 0, 1,
-                           False, XA_WINDOW, &type, &format, &count, &after, &data);
-    const std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
-    return status == Success && type == XA_WINDOW && count == 1;
+    const Window check = WindowProperty(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK");
+    return check != 0 && WindowProperty(d, check, "_NET_SUPPORTING_WM_CHECK") == check;
+}
+
+namespace {
+
+// The client window Window belongs to: the one that has WM_STATE, or the
+// top-level window when no window manager marks them.
+Window ClientWindowOf(Display* d, Window w) {
+    const Window root = DefaultRootWindow(d);
+    const Atom wmState = Intern(d, "WM_STATE");
+    while (w != 0 && w != root) {
+        if (ReadXProperty(d, w, wmState, AnyPropertyType, 1).type != None)
+            return w;
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, w, &rootReturn, &parent, &children, &count))
+            return 0;
+        XFree(children);
+        if (parent == root)
+            return w;
+        w = parent;
+    }
+    return 0;
+}
+
+} // namespace
+
+WindowId ForegroundWindow() {
+    Display* d = OwnDisplay();
+    if (!d)
+        return 0;
+    if (WindowManagerRunning())
+        return WindowProperty(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW");
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == None || focus == PointerRoot)
+        return 0;
+    return ClientWindowOf(d, focus);
 }
 
 void SetWindowAbove(WindowId id, bool above) {

@@ -15,8 +15,14 @@ bool IsWindow(WindowId id);
 // Asks the window to close, as its close button would, without waiting.
 void PostCloseWindow(WindowId id);
 
-// True when a window manager that follows the desktop conventions runs.
+// True when a window manager that follows the desktop conventions runs: its
+// check window, named on the root window, is alive and names itself (the root's
+// property stays behind when a manager exits).
 bool WindowManagerRunning();
+
+// The window in front: the window manager's active window, or without one the
+// client window that has the keyboard focus; 0 when there is none.
+WindowId ForegroundWindow();
 
 // Keeps the window above all others, or lets it go back to the normal layer.
 void SetWindowAbove(WindowId id, bool above);

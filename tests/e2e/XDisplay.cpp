@@ -54,6 +54,19 @@ std::vector<unsigned long> XDisplay::Values(WindowId window, const char* name) c
     return {items, items + count};
 }
 
+QString XDisplay::Text(WindowId window, const char* name) const {
+    ::Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display_.get(), window, Atom(name), 0, 1024, False,
+                                          AnyPropertyType, &type, &format, &count, &after, &data);
+    const std::unique_ptr<unsigned char, XFreer> owned(data);
+    if (status != Success || format != 8 || data == nullptr)
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(count));
+}
+
 QStringList XDisplay::AtomNames(WindowId window, const char* name) const {
     QStringList names;
     for (unsigned long atom : Values(window, name)) {

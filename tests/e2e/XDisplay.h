@@ -30,6 +30,9 @@ public:
     // empty when it is not set or the window does not exist.
     std::vector<unsigned long> Values(WindowId window, const char* name) const;
 
+    // The UTF-8 text property Name of Window (_NET_WM_NAME ...); empty when unset.
+    QString Text(WindowId window, const char* name) const;
+
     // The names of the atoms of the ATOM list property Name of Window.
     QStringList AtomNames(WindowId window, const char* name) const;
 

@@ -1,0 +1,214 @@
+// [Space] pressed in a real file manager (pcmanfm, in its own session bus)
+// under a real window manager: the one selected item is previewed, nothing else
+// is, [Space] again sends the program to the taskbar, and the user's clipboard
+// is the same afterwards.
+
+#include "ProgramHome.h"
+#include "WindowManager.h"
+#include "XDisplay.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QByteArray UserText = "the user's own text";
+
+class SpaceKeyInFileManager : public ::testing::Test, protected ProgramHome {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        for (const char* tool : {"xdotool", "xclip", "pcmanfm", "dbus-daemon"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                << tool;
+        ASSERT_TRUE(x.IsOpen());
+        ASSERT_TRUE(IsValid());
+        wm = std::make_unique<WindowManager>();
+        ASSERT_TRUE(wm->IsManaging()) << wm->Problem().toStdString();
+        PrepareHome();
+        StartBus();
+        Start(first, {});
+        quillet = WindowOf(first, QStringLiteral("^Quillet$"));
+        ASSERT_NE(quillet, 0u) << "no main window";
+    }
+
+    void TearDown() override {
+        for (QProcess* p : {&first, &fileManager, &clipboardOwner, &bus}) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        wm.reset();
+    }
+
+    // Text files open in a stand-in program that leaves a mark; pcmanfm gets the
+    // key bindings that keep [Space] from opening files.
+    void PrepareHome() {
+        const QDir h(home.path());
+        h.mkpath(QStringLiteral(".local/share/applications"));
+        h.mkpath(QStringLiteral(".config"));
+        h.mkpath(QStringLiteral("folder"));
+        Write(QStringLiteral(".local/share/applications/marker.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Marker\nExec=touch " +
+                  home.filePath(QStringLiteral("opened")).toUtf8() + "\nMimeType=text/plain;\n");
+        Write(QStringLiteral(".config/mimeapps.list"),
+              "[Default Applications]\ntext/plain=marker.desktop\n");
+        Write(QStringLiteral(".gtkrc-2.0"),
+              "include \"" QUILLET_RESOURCES "/quillet-space.gtkrc\"\n");
+    }
+
+    void Write(const QString& relative, const QByteArray& content) {
+        QFile f(home.filePath(relative));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    void StartBus() {
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(bus.waitForStarted());
+        ASSERT_TRUE(WaitFor([&] { return bus.canReadLine() || bus.waitForReadyRead(100); }));
+        busAddress = QString::fromUtf8(bus.readLine().trimmed());
+    }
+
+    // pcmanfm with Args, in this home and on the private bus.
+    void StartFileManager(const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        fileManager.setProcessEnvironment(env);
+        fileManager.start(QStringLiteral("pcmanfm"), args);
+        ASSERT_TRUE(fileManager.waitForStarted());
+    }
+
+    // The visible window of Process whose name matches Pattern, once managed.
+    XDisplay::WindowId WindowOf(const QProcess& process, const QString& pattern) {
+        XDisplay::WindowId found = 0;
+        WaitFor([&] {
+            const QStringList ids =
+                Xdotool({QStringLiteral("search"), QStringLiteral("--all"),
+                         QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                         QString::number(process.processId()), QStringLiteral("--name"), pattern})
+                    .split(u'\n', Qt::SkipEmptyParts);
+            for (const QString& id : ids) {
+                const XDisplay::WindowId w = id.toULong();
+                if (w != 0 && !x.Values(w, "_NET_WM_ALLOWED_ACTIONS").empty()) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+    QString Xdotool(const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput().trimmed());
+    }
+
+    // A folder window with Files in it, in front, its view focused and nothing selected.
+    XDisplay::WindowId OpenFolder(const QStringList& files) {
+        for (const QString& f : files)
+            Write(QStringLiteral("folder/") + f, "hello\n");
+        StartFileManager({home.filePath(QStringLiteral("folder"))});
+        const XDisplay::WindowId w = WindowOf(fileManager, QStringLiteral("^folder$"));
+        if (w == 0)
+            return 0;
+        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w)});
+        EXPECT_TRUE(WaitFor([&] { return Active() == w; }));
+        // An empty spot of the view, below the icons.
+        const QSize size = x.Size(w);
+        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(w),
+                 QString::number(size.width() * 3 / 4), QString::number(size.height() * 3 / 4),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        return w;
+    }
+
+    XDisplay::WindowId Active() {
+        const auto v = x.Values(x.Root(), "_NET_ACTIVE_WINDOW");
+        return v.empty() ? 0 : v[0];
+    }
+
+    void SetClipboard(const QByteArray& text) {
+        clipboardOwner.start(
+            QStringLiteral("xclip"),
+            {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        ASSERT_TRUE(clipboardOwner.waitForStarted());
+        clipboardOwner.write(text);
+        clipboardOwner.waitForBytesWritten(5000);
+        clipboardOwner.closeWriteChannel();
+        ASSERT_TRUE(WaitFor([&] { return Clipboard() == text; }));
+    }
+
+    QByteArray Clipboard() {
+        QProcess p;
+        p.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        p.waitForFinished(10000);
+        return p.readAllStandardOutput();
+    }
+
+    void Key(const char* key) { Xdotool({QStringLiteral("key"), QString::fromLatin1(key)}); }
+
+    bool Minimised() {
+        return x.AtomNames(quillet, "_NET_WM_STATE")
+            .contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
+    }
+
+    XDisplay x;
+    std::unique_ptr<WindowManager> wm;
+    QProcess bus, fileManager, clipboardOwner;
+    QString busAddress;
+    XDisplay::WindowId quillet = 0;
+};
+
+} // namespace
+
+TEST_F(SpaceKeyInFileManager, OneSelectedFileIsPreviewedAndSpaceAgainMinimises) {
+    SetClipboard(UserText);
+    const XDisplay::WindowId folder = OpenFolder({QStringLiteral("a.txt")});
+    ASSERT_NE(folder, 0u) << "no folder window";
+    Key("Home");
+    Key("space");
+    ASSERT_TRUE(WaitFor([&] {
+        return x.Text(quillet, "_NET_WM_NAME") == QStringLiteral("a.txtのプレビュー");
+    })) << x.Text(quillet, "_NET_WM_NAME").toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Active() == quillet; })) << "not in front";
+    EXPECT_EQ(Clipboard(), UserText);
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("opened"))))
+        << "the file was opened in its own program too";
+
+    Key("space");
+    EXPECT_TRUE(WaitFor([&] { return Minimised(); })) << "not minimised";
+}
+
+TEST_F(SpaceKeyInFileManager, OptionStopsIt) {
+    // The option holds only with a desktop shortcut to the program.
+    Write(QStringLiteral("Desktop/Quillet.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Quillet\nExec=" QUILLET_BIN "\n");
+    QDir(home.path()).mkpath(QStringLiteral("Documents/Vantreel/QuilletData"));
+    Write(QStringLiteral("Documents/Vantreel/QuilletData/config.ini"),
+          "[NoPreviewByKey]\r\nValue=1\r\n");
+    first.kill();
+    first.waitForFinished(5000);
+    Start(first, {});
+    quillet = WindowOf(first, QStringLiteral("^Quillet$"));
+    ASSERT_NE(quillet, 0u);
+    ASSERT_NE(OpenFolder({QStringLiteral("a.txt")}), 0u);
+    Key("Home");
+    Key("space");
+    // A file manager's own copy would have changed the clipboard's owner.
+    SetClipboard(UserText);
+    Key("space");
+    EXPECT_FALSE(WaitFor(
+        [&] { return x.Text(quillet, "_NET_WM_NAME") != QStringLiteral("Quillet"); }, 1500));
+}
