@@ -1,6 +1,6 @@
 #include "platform/PreviewerDoor.h"
 
-#include "platform/NativeNames.h"
+#include "platform/UriList.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
@@ -105,26 +105,6 @@ public Q_SLOTS:
     }
 };
 
-std::optional<QString> LocalPathOfUri(const QString& uri) {
-    static const QString scheme = QStringLiteral("file://");
-    if (!uri.startsWith(scheme, Qt::CaseInsensitive))
-        return std::nullopt;
-    QString rest = uri.mid(scheme.size());
-    // The host part: none, or this machine by the name every system knows.
-    if (rest.startsWith(QStringLiteral("localhost/"), Qt::CaseInsensitive))
-        rest = rest.mid(9);
-    if (!rest.startsWith(u'/') || rest.contains(u'?') || rest.contains(u'#'))
-        return std::nullopt;
-    for (QChar c : rest) {
-        if (c.unicode() < 0x21 || c.unicode() == 0x7F)
-            return std::nullopt; // a URI escapes these; one that does not is malformed
-    }
-    const QByteArray bytes = QByteArray::fromPercentEncoding(rest.toUtf8());
-    if (bytes.contains('\0'))
-        return std::nullopt;
-    return FromNativeName(bytes);
-}
-
 PreviewerDoor::PreviewerDoor(Handlers handlers, QWidget* window, QObject* parent)
     : QObject(parent), handlers_(std::move(handlers)), window_(window),
       nautilusObject_(new DoorObject(this, this)), nemoObject_(new DoorObject(this, this)) {
@@ -170,7 +150,7 @@ bool PreviewerDoor::Open(QDBusConnection bus) {
 }
 
 void PreviewerDoor::ShowFile(const QString& uri, const QString& parentHandle, bool closeIfShown) {
-    const std::optional<QString> path = LocalPathOfUri(uri);
+    const std::optional<QString> path = LocalPathOfUri(uri.toUtf8());
     if (!path || !handlers_.showFile)
         return;
     if (parentHandle_ != parentHandle) {

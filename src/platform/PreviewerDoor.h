@@ -25,11 +25,6 @@ class QWidget;
 
 namespace quillet {
 
-// The local path a file URI names, with the bytes of its percent-escapes kept
-// (see NativeNames.h); nothing for other schemes, other hosts, relative or
-// malformed URIs, and paths that hold a NUL.
-std::optional<QString> LocalPathOfUri(const QString& uri);
-
 class PreviewerDoor : public QObject {
     Q_OBJECT
 public:

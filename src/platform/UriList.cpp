@@ -21,18 +21,23 @@ QList<QByteArray> UrisOfCopiedFiles(QByteArray data) {
     return uris;
 }
 
-std::optional<QString> LocalPathOfUri(const QByteArray& uri) {
-    if (!uri.startsWith("file:"))
+std::optional<QString> LocalPathOfUri(QByteArrayView uri) {
+    if (!uri.startsWith("file:") && !uri.startsWith("FILE:"))
         return std::nullopt;
-    QByteArray rest = uri.mid(5);
+    QByteArrayView rest = uri.sliced(5);
     if (rest.startsWith("//")) {
         const qsizetype slash = rest.indexOf('/', 2);
-        const QByteArray host = rest.mid(2, slash < 0 ? -1 : slash - 2);
+        const QByteArrayView host = rest.sliced(2, (slash < 0 ? rest.size() : slash) - 2);
         if (slash < 0 || !(host.isEmpty() || host == "localhost"))
             return std::nullopt;
-        rest = rest.mid(slash);
+        rest = rest.sliced(slash);
     }
-    const QByteArray path = QByteArray::fromPercentEncoding(rest);
+    for (const char c : rest) {
+        // A URI escapes these; one that does not is malformed.
+        if (quint8(c) < 0x21 || quint8(c) == 0x7F || c == '?' || c == '#')
+            return std::nullopt;
+    }
+    const QByteArray path = QByteArray::fromPercentEncoding(rest.toByteArray());
     if (!path.startsWith('/') || path.contains('\0'))
         return std::nullopt;
     return FromNativeName(path);

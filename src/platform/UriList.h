@@ -3,6 +3,7 @@
 // copied-files form ("copy" or "cut", then one URI a line).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -13,8 +14,10 @@ namespace quillet {
 // and comment lines are dropped.
 QList<QByteArray> UrisOfCopiedFiles(QByteArray data);
 
-// The local path of a file: URI with its exact bytes; none for other schemes
-// and other hosts.
-std::optional<QString> LocalPathOfUri(const QByteArray& uri);
+// The local path a file URI names, with the bytes of its percent-escapes kept
+// (see NativeNames.h); none for other schemes, other hosts, relative or
+// malformed URIs (unescaped blanks or control characters, a query or fragment),
+// and paths that hold a NUL.
+std::optional<QString> LocalPathOfUri(QByteArrayView uri);
 
 } // namespace quillet

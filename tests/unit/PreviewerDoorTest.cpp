@@ -22,46 +22,6 @@ using namespace quillet;
 
 namespace {
 
-struct UriCase {
-    const char* label;
-    const char* uri;
-    std::optional<QByteArray> path; // the bytes of the path; nothing: refused
-};
-
-class UriPath : public ::testing::TestWithParam<UriCase> {};
-
-TEST_P(UriPath, IsTheLocalFileOrNothing) {
-    const UriCase& c = GetParam();
-    const std::optional<QString> path = LocalPathOfUri(QString::fromUtf8(c.uri));
-    ASSERT_EQ(path.has_value(), c.path.has_value()) << c.uri;
-    if (path) {
-        EXPECT_EQ(ToNativeName(*path), *c.path);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, UriPath,
-    ::testing::Values(
-        UriCase{"plain", "file:///home/u/a.txt", QByteArray("/home/u/a.txt")},
-        UriCase{"escapes", "file:///home/u/a%20b%23c.txt", QByteArray("/home/u/a b#c.txt")},
-        UriCase{"utf8", "file:///d/%E6%97%A5%E6%9C%AC.txt", QByteArray("/d/日本.txt")},
-        UriCase{"shift_jis_bytes", "file:///d/%93%FA%96%7B.txt",
-                QByteArray("/d/\x93\xfa\x96\x7b.txt")},
-        UriCase{"escaped_newline", "file:///d/two%0Alines.txt", QByteArray("/d/two\nlines.txt")},
-        UriCase{"localhost", "file://localhost/etc/hosts", QByteArray("/etc/hosts")},
-        UriCase{"upper_case_scheme", "FILE:///x", QByteArray("/x")},
-        UriCase{"folder", "file:///home/u/", QByteArray("/home/u/")},
-        UriCase{"other_host", "file://server/share/a.txt", std::nullopt},
-        UriCase{"sftp", "sftp://host/a.txt", std::nullopt},
-        UriCase{"trash", "trash:///a.txt", std::nullopt},
-        UriCase{"recent", "recent:///", std::nullopt},
-        UriCase{"plain_path", "/home/u/a.txt", std::nullopt}, UriCase{"empty", "", std::nullopt},
-        UriCase{"escaped_nul", "file:///d/a%00b", std::nullopt},
-        UriCase{"raw_newline", "file:///d/a\nb", std::nullopt},
-        UriCase{"raw_blank", "file:///d/a b", std::nullopt},
-        UriCase{"query", "file:///d/a?x=1", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.label); });
-
 class Door : public ::testing::Test {
 protected:
     void SetUp() override {

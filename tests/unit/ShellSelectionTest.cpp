@@ -44,6 +44,16 @@ TEST(CopiedFiles, LocalPathsKeepTheirExactBytes) {
         {"sftp://host/tmp/a", std::nullopt},
         {"trash:///a.txt", std::nullopt},
         {"recent:///0123", std::nullopt},
+        {"FILE:///x", "/x"},
+        {"file:///home/u/", "/home/u/"},
+        {"file:///d/%93%FA%96%7B.txt", "/d/\x93\xfa\x96\x7b.txt"},
+        {"/home/u/a.txt", std::nullopt},
+        {"", std::nullopt},
+        {"file:///d/a\nb", std::nullopt},
+        {"file:///d/a b", std::nullopt},
+        {"file:///d/a?x=1", std::nullopt},
+        {"file:///d/a#part", std::nullopt},
+        {"file:relative/a.txt", std::nullopt},
     };
     for (const auto& r : rows) {
         const std::optional<QString> path = LocalPathOfUri(r.uri);
