@@ -1,11 +1,8 @@
 // Time from a file manager's ShowFile call to the preview on screen, measured on
-// the real program's pixels. Run under its own X server and session bus:
-//   xvfb-run -s "-screen 0 1920x1080x24" dbus-run-session quillet_bench_door [RUNS]
-// For each file: the call is sent on an open connection, the window is grabbed
-// every few milliseconds and every frame that differs is kept until nothing has
-// changed for a second. "content" is the first frame in which at least 90% of the
-// pixels that change on the way to the last frame hold their final value; "final"
-// is the frame after which the window stays within 64 pixels of its last state.
+// the real program's pixels (ScreenWatch.h says how). Run under its own X server
+// and session bus (bench/run-door):
+//   quillet_bench_door [RUNS]
+// Between runs a blank card is shown through the door, so every run paints.
 
 #include "BenchSupport.h"
 
@@ -21,113 +18,15 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+// Xlib last: its macros would break the toolkit's headers.
+#include "ScreenWatch.h"
+
 namespace {
-
-struct Frame {
-    qint64 atUs;
-    QByteArray pixels;
-};
-
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-// The viewable top-level window of process Pid that is at least the design's width.
-Window WindowOf(Display* d, qint64 pid) {
-    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        XWindowAttributes attributes{};
-        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data) == Success &&
-            data && items == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid &&
-            XGetWindowAttributes(d, children[i], &attributes) &&
-            attributes.map_state == IsViewable && attributes.width >= 300)
-            found = children[i];
-        if (data)
-            XFree(data);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-QByteArray Grab(Display* d, Window w) {
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, w, &a))
-        return {};
-    XImage* image =
-        XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!image)
-        return {};
-    QByteArray bytes(image->data, qsizetype(image->bytes_per_line) * image->height);
-    XDestroyImage(image);
-    return bytes;
-}
-
-// Before, then every frame that differs until nothing has changed for Quiet ms.
-std::vector<Frame> Watch(Display* d, Window w, QByteArray before, const QElapsedTimer& clock,
-                         int quietMs) {
-    std::vector<Frame> frames{{0, std::move(before)}};
-    qint64 lastChange = clock.elapsed();
-    while (clock.elapsed() - lastChange < quietMs) {
-        QCoreApplication::processEvents();
-        QByteArray now = Grab(d, w);
-        if (now != frames.back().pixels) {
-            frames.push_back({clock.nsecsElapsed() / 1000, std::move(now)});
-            lastChange = clock.elapsed();
-        }
-        QThread::usleep(2000);
-    }
-    return frames;
-}
-
-qint64 Differing(const QByteArray& a, const QByteArray& b) {
-    const auto* pa = reinterpret_cast<const quint32*>(a.constData());
-    const auto* pb = reinterpret_cast<const quint32*>(b.constData());
-    const qsizetype n = std::min(a.size(), b.size()) / 4;
-    qint64 count = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        count += (pa[i] & 0xFFFFFF) != (pb[i] & 0xFFFFFF);
-    return count;
-}
-
-// Content and final times in ms after the call, as the header says.
-std::pair<double, double> Times(const std::vector<Frame>& frames, qint64 startUs) {
-    const QByteArray& first = frames.front().pixels;
-    const QByteArray& last = frames.back().pixels;
-    const qint64 changing = std::max<qint64>(1, Differing(first, last));
-    double content = -1, final = -1;
-    for (const Frame& f : frames) {
-        if (content < 0 && Differing(f.pixels, last) <= changing / 10)
-            content = (f.atUs - startUs) / 1000.0;
-        if (final < 0 && Differing(f.pixels, last) <= 64)
-            final = (f.atUs - startUs) / 1000.0;
-    }
-    return {content, final};
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
 
 void ShowFile(QDBusConnection& bus, const QString& path) {
     QDBusMessage call = QDBusMessage::createMethodCall(
