@@ -139,8 +139,7 @@ protected:
     }
 
     // Focuses the view of Folder and selects nothing: a click below the icons,
-    // Eighths of the window's height down. Two clicks on one spot within the
-    // double-click time are a double click, which keeps the selection.
+    // Eighths of the window's height down.
     void ClickEmptySpot(XDisplay::WindowId folder, int eighths) {
         const QSize size = x.Size(folder);
         Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(folder),
