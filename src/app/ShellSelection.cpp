@@ -32,9 +32,19 @@ void TQuilletMainForm::ReportPreviewFailure() {
 void TQuilletMainForm::PreviewShellSelection() {
     if (MenuNoPreviewByKey->isChecked())
         return;
-    // A [Space] handled while the clipboard is in use for the previous one.
-    if (selectionReading_)
+    // A [Space] handled while the clipboard is in use for the previous one is
+    // read once that one is done.
+    if (selectionReading_) {
+        selectionWanted_ = true;
         return;
+    }
+    do {
+        selectionWanted_ = false;
+        PreviewShellSelectionOnce();
+    } while (selectionWanted_);
+}
+
+void TQuilletMainForm::PreviewShellSelectionOnce() {
     const ShellSelection selection = [this] {
         selectionReading_ = true;
         struct Done {

@@ -150,6 +150,7 @@ public:
     void RemoveKeyboardHook();
     void WMQuickPreview(unsigned wParam, unsigned lParam);
     void PreviewShellSelection();
+    void PreviewShellSelectionOnce();
     void ReportPreviewFailure();
 
     // Menu commands.
@@ -218,6 +219,7 @@ private:
     QString pendingPreview_;
     bool hasPendingPreview_ = false;
     bool selectionReading_ = false;
+    bool selectionWanted_ = false; // a [Space] came while the selection was read
     // The paths behind the lines of a folder's file list, by line number: a line
     // shows a name as text, the path keeps its exact bytes.
     std::vector<QString> listedPaths_;

@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QStandardPaths>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -87,23 +89,30 @@ protected:
         ASSERT_TRUE(fileManager.waitForStarted());
     }
 
+    // The visible windows of Process, whose name matches Pattern, that the
+    // window manager manages.
+    QList<XDisplay::WindowId> WindowsOf(const QProcess& process, const QString& pattern) {
+        const QStringList ids =
+            Xdotool({QStringLiteral("search"), QStringLiteral("--all"),
+                     QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                     QString::number(process.processId()), QStringLiteral("--name"), pattern})
+                .split(u'\n', Qt::SkipEmptyParts);
+        QList<XDisplay::WindowId> managed;
+        for (const QString& id : ids) {
+            const XDisplay::WindowId w = id.toULong();
+            if (w != 0 && !x.Values(w, "_NET_WM_ALLOWED_ACTIONS").empty())
+                managed << w;
+        }
+        return managed;
+    }
+
     // The visible window of Process whose name matches Pattern, once managed.
     XDisplay::WindowId WindowOf(const QProcess& process, const QString& pattern) {
         XDisplay::WindowId found = 0;
         WaitFor([&] {
-            const QStringList ids =
-                Xdotool({QStringLiteral("search"), QStringLiteral("--all"),
-                         QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                         QString::number(process.processId()), QStringLiteral("--name"), pattern})
-                    .split(u'\n', Qt::SkipEmptyParts);
-            for (const QString& id : ids) {
-                const XDisplay::WindowId w = id.toULong();
-                if (w != 0 && !x.Values(w, "_NET_WM_ALLOWED_ACTIONS").empty()) {
-                    found = w;
-                    return true;
-                }
-            }
-            return false;
+            const QList<XDisplay::WindowId> windows = WindowsOf(process, pattern);
+            found = windows.isEmpty() ? 0 : windows.first();
+            return found != 0;
         });
         return found;
     }
@@ -125,12 +134,49 @@ protected:
             return 0;
         Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w)});
         EXPECT_TRUE(WaitFor([&] { return Active() == w; }));
-        // An empty spot of the view, below the icons.
-        const QSize size = x.Size(w);
-        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(w),
-                 QString::number(size.width() * 3 / 4), QString::number(size.height() * 3 / 4),
-                 QStringLiteral("click"), QStringLiteral("1")});
+        ClickEmptySpot(w, 6);
         return w;
+    }
+
+    // Focuses the view of Folder and selects nothing: a click below the icons,
+    // Eighths of the window's height down.
+    void ClickEmptySpot(XDisplay::WindowId folder, int eighths) {
+        const QSize size = x.Size(folder);
+        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(folder),
+                 QString::number(size.width() * 3 / 4),
+                 QString::number(size.height() * eighths / 8), QStringLiteral("click"),
+                 QStringLiteral("1")});
+    }
+
+    // Presses Keys and [Space] until Done holds. A file manager shows its icons
+    // a while after its window, and a [Space] that comes while the one before
+    // is still being read is not handled; neither is pressed again once the
+    // program is in front, where [Space] would minimise it.
+    bool SelectAndSpaceUntil(const char* keys, const std::function<bool()>& done) {
+        return WaitFor([&] {
+            if (Active() != quillet) {
+                Key(keys);
+                Key("space");
+            }
+            return WaitFor(done, 3000);
+        });
+    }
+
+    QString Caption() { return x.Text(quillet, "_NET_WM_NAME"); }
+
+    // The user's content is served again by another owner than UserOwner: the
+    // copy command took the clipboard and it was given back.
+    bool ClipboardGivenBack(XDisplay::WindowId userOwner) {
+        const XDisplay::WindowId owner = x.SelectionOwner("CLIPBOARD");
+        return owner != 0 && owner != userOwner && Clipboard() == UserText;
+    }
+
+    // No preview and no box: the caption is the program's name, its main
+    // window is its only one and Other is still in front.
+    void ExpectNothingShown(XDisplay::WindowId other) {
+        EXPECT_EQ(Caption(), QStringLiteral("Quillet"));
+        EXPECT_EQ(WindowsOf(first, QString()), QList<XDisplay::WindowId>{quillet});
+        EXPECT_EQ(Active(), other);
     }
 
     XDisplay::WindowId Active() {
@@ -177,11 +223,9 @@ TEST_F(SpaceKeyInFileManager, OneSelectedFileIsPreviewedAndSpaceAgainMinimises) 
     SetClipboard(UserText);
     const XDisplay::WindowId folder = OpenFolder({QStringLiteral("a.txt")});
     ASSERT_NE(folder, 0u) << "no folder window";
-    Key("Home");
-    Key("space");
-    ASSERT_TRUE(WaitFor([&] {
-        return x.Text(quillet, "_NET_WM_NAME") == QStringLiteral("a.txtのプレビュー");
-    })) << x.Text(quillet, "_NET_WM_NAME").toStdString();
+    ASSERT_TRUE(SelectAndSpaceUntil("Home", [&] {
+        return Caption() == QStringLiteral("a.txtのプレビュー");
+    })) << Caption().toStdString();
     ASSERT_TRUE(WaitFor([&] { return Active() == quillet; })) << "not in front";
     EXPECT_EQ(Clipboard(), UserText);
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("opened"))))
@@ -211,4 +255,61 @@ TEST_F(SpaceKeyInFileManager, OptionStopsIt) {
     Key("space");
     EXPECT_FALSE(WaitFor(
         [&] { return x.Text(quillet, "_NET_WM_NAME") != QStringLiteral("Quillet"); }, 1500));
+}
+
+// Each [Space] is known to be handled by what comes after it: the user's
+// content served again after the copy of two files; a later [Space] that
+// previews the one file then selected.
+TEST_F(SpaceKeyInFileManager, TwoOrNoneSelectedPreviewNothing) {
+    SetClipboard(UserText);
+    const XDisplay::WindowId userOwner = x.SelectionOwner("CLIPBOARD");
+    const XDisplay::WindowId folder =
+        OpenFolder({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+    ASSERT_NE(folder, 0u) << "no folder window";
+
+    ASSERT_TRUE(SelectAndSpaceUntil("ctrl+a", [&] { return ClipboardGivenBack(userOwner); }))
+        << "the two files were never copied";
+    ExpectNothingShown(folder);
+
+    ClickEmptySpot(folder, 5);
+    Key("space");
+    // Had that [Space] shown anything, the program would be in front and the
+    // next would not be pressed.
+    ASSERT_TRUE(SelectAndSpaceUntil("End", [&] {
+        return Caption() == QStringLiteral("b.txtのプレビュー");
+    })) << Caption().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Clipboard() == UserText; }));
+}
+
+TEST_F(SpaceKeyInFileManager, OneIconSelectedOnTheDesktopIsPreviewed) {
+    Write(QStringLiteral("Desktop/d.txt"), "hello\n");
+    Write(QStringLiteral(".config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    SetClipboard(UserText);
+    StartFileManager({QStringLiteral("--desktop")});
+    // The window manager allows no actions on a desktop window.
+    XDisplay::WindowId desktop = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const QStringList ids =
+            Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), QString::number(fileManager.processId())})
+                .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            desktop = id.toULong();
+            if (x.AtomNames(desktop, "_NET_WM_WINDOW_TYPE")
+                    .contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DESKTOP")))
+                return true;
+        }
+        return false;
+    })) << "no desktop window";
+    Xdotool({QStringLiteral("windowactivate"), QString::number(desktop)});
+    ASSERT_TRUE(WaitFor([&] { return Active() == desktop; })) << "the desktop has no focus";
+
+    // Its only icon.
+    ASSERT_TRUE(SelectAndSpaceUntil("ctrl+a", [&] {
+        return Caption() == QStringLiteral("d.txtのプレビュー");
+    })) << Caption().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Active() == quillet; })) << "not in front";
+    EXPECT_EQ(Clipboard(), UserText);
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("opened"))))
+        << "the file was opened in its own program too";
 }

@@ -54,6 +54,10 @@ std::vector<unsigned long> XDisplay::Values(WindowId window, const char* name) c
     return {items, items + count};
 }
 
+XDisplay::WindowId XDisplay::SelectionOwner(const char* name) const {
+    return XGetSelectionOwner(display_.get(), Atom(name));
+}
+
 QString XDisplay::Text(WindowId window, const char* name) const {
     ::Atom type = None;
     int format = 0;

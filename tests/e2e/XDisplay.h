@@ -44,6 +44,9 @@ public:
     // close button would.
     void RequestClose(WindowId window) const;
 
+    // The window that owns the selection Name ("CLIPBOARD"); 0 when none does.
+    WindowId SelectionOwner(const char* name) const;
+
     // Size of Window; empty when it does not exist.
     QSize Size(WindowId window) const;
 

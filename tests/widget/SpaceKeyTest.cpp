@@ -123,3 +123,21 @@ TEST_F(SpaceKey, TheDoorsStateGoesToTheReader) {
     Press(VK_SPACE);
     EXPECT_TRUE(doorOpenSeen);
 }
+
+// A [Space] that comes while the copy command of the one before is awaited is
+// read after it, not lost.
+TEST_F(SpaceKey, SpaceDuringAReadIsReadAfterIt) {
+    const QString file = MakeFile(QStringLiteral("b.txt"), "hello");
+    form->ReadShellSelection = [&](WindowId window, bool) {
+        reads << window;
+        if (reads.size() == 1) {
+            foreground = 4343;
+            Press(VK_SPACE);
+            return ShellSelection{ShellSelection::Read, {}};
+        }
+        return ShellSelection{ShellSelection::Read, {"file://" + QByteArray(file.toUtf8())}};
+    };
+    Press(VK_SPACE);
+    EXPECT_EQ(reads, (QList<WindowId>{4242, 4343}));
+    EXPECT_EQ(form->SelectedItem, file);
+}
