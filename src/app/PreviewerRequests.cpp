@@ -6,8 +6,9 @@
 
 namespace quillet {
 
+// The display's own answer, as for [Space]: the toolkit learns of activation later.
 bool TQuilletMainForm::IsShowingInFront() const {
-    return isVisible() && !isMinimized() && isActiveWindow();
+    return isVisible() && !isMinimized() && WindowId(winId()) == GetForegroundWindow();
 }
 
 // Asked again for the file on show while this window is in front, the window

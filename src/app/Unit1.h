@@ -171,7 +171,7 @@ public:
     // The previewer door: a file manager asks for a preview, or withdraws it.
     void PreviewerShowFile(const QString& path, bool closeIfShown);
     void PreviewerClose();
-    // Visible, not minimised and the active window.
+    // Visible, not minimised and the display's foreground window.
     bool IsShowingInFront() const;
 
     // True once pictures and documents of the current preview have finished loading.

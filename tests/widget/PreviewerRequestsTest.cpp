@@ -2,7 +2,6 @@
 
 #include "support/FormFixture.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -19,9 +18,10 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return form->SelectedItem == path;
     }
+    // The display's foreground window, as the window asks for it.
     void BringToFront() {
         form->showNormal();
-        QApplication::setActiveWindow(form.get());
+        form->GetForegroundWindow = [this] { return WindowId(form->winId()); };
         ASSERT_TRUE(form->IsShowingInFront());
     }
 };
