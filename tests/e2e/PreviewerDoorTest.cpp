@@ -148,14 +148,23 @@ TEST_F(PreviewerDoor, CloseIfShownMinimisesTheFileInFront) {
                                QStringLiteral("toggled")});
         search.waitForFinished(5000);
         window = search.readAllStandardOutput().split('\n').first().trimmed().toULong();
+        return window != 0;
+    }));
+    // In front as the user puts it there: the test is about the second call.
+    QProcess::execute(xdotool, {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                QString::number(window)});
+    ASSERT_TRUE(WaitFor([&] {
         const auto active = x.Values(x.Root(), "_NET_ACTIVE_WINDOW");
-        return window != 0 && !active.empty() && active.front() == window;
+        return !active.empty() && active.front() == window;
     })) << "Quillet did not come to the front";
     ASSERT_EQ(ShowFile(Nautilus, NautilusPath, second2, args), 0);
     EXPECT_TRUE(WaitFor([&] {
         return x.AtomNames(window, "_NET_WM_STATE")
             .contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
-    })) << "not minimised";
+    })) << "not minimised: state "
+        << x.AtomNames(window, "_NET_WM_STATE").join(u' ').toStdString() << ", active "
+        << x.Values(x.Root(), "_NET_ACTIVE_WINDOW").front() << " vs " << window << ", name "
+        << x.Text(window, "_NET_WM_NAME").toStdString();
 }
 
 TEST_F(PreviewerDoor, LeavesANameAnotherPreviewerHolds) {
