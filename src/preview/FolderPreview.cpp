@@ -16,10 +16,6 @@ bool Previewable(const QString& path) {
     return !IsNoPreviewExtension(AsciiLower(FileExtOf(path)));
 }
 
-bool Previewable(const FolderFile& file) {
-    return Previewable(file.path);
-}
-
 bool IsShortcut(const QString& path) {
     return IsShortcutFileName(ExtractFileName(path));
 }
@@ -51,7 +47,7 @@ void TQuilletMainForm::ShowFolderPreview(const QString& folder) {
 
 // A single file fills the area; a shortcut only when its target can be previewed.
 void TQuilletMainForm::ShowOneFolderFile(const FolderFile& file) {
-    if (!Previewable(file)) {
+    if (!Previewable(file.path)) {
         ShowCannotPreview(QString());
     } else if (!IsShortcut(file.path)) {
         ShowFilePreview(file.path, -1, true);
@@ -69,7 +65,7 @@ void TQuilletMainForm::ShowFolderQuarters(const std::vector<FolderFile>& files) 
     for (const FolderFile& file : files) {
         if (slot == 4)
             break;
-        if (!Previewable(file))
+        if (!Previewable(file.path))
             continue;
         if (IsShortcut(file.path))
             ShowShortcutInQuarter(file.path, slot);

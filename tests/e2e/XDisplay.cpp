@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -14,6 +16,23 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 struct XFreer {
     void operator()(void* data) const { XFree(data); }
 };
+
+// Property Atom of Window when its items are Format bits wide: the items and
+// how many there are; null when it is not set, of another width or the window
+// does not exist.
+std::pair<std::unique_ptr<unsigned char, XFreer>, unsigned long>
+PropertyOf(Display* d, Window window, Atom atom, int format) {
+    Atom type = None;
+    int actual = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(d, window, atom, 0, 1024, False, AnyPropertyType, &type,
+                                          &actual, &count, &after, &data);
+    std::unique_ptr<unsigned char, XFreer> owned(data);
+    if (status != Success || actual != format)
+        owned.reset();
+    return {std::move(owned), count};
+}
 
 struct ImageDestroyer {
     void operator()(XImage* image) const { XDestroyImage(image); }
@@ -40,17 +59,11 @@ unsigned long XDisplay::Atom(const char* name) const {
 }
 
 std::vector<unsigned long> XDisplay::Values(WindowId window, const char* name) const {
-    ::Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display_.get(), window, Atom(name), 0, 1024, False,
-                                          AnyPropertyType, &type, &format, &count, &after, &data);
-    const std::unique_ptr<unsigned char, XFreer> owned(data);
-    if (status != Success || format != 32 || data == nullptr)
+    const auto [data, count] = PropertyOf(display_.get(), window, Atom(name), 32);
+    if (!data)
         return {};
     // Xlib hands 32-bit items over as longs.
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    const auto* items = reinterpret_cast<const unsigned long*>(data.get());
     return {items, items + count};
 }
 
@@ -59,16 +72,10 @@ XDisplay::WindowId XDisplay::SelectionOwner(const char* name) const {
 }
 
 QString XDisplay::Text(WindowId window, const char* name) const {
-    ::Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display_.get(), window, Atom(name), 0, 1024, False,
-                                          AnyPropertyType, &type, &format, &count, &after, &data);
-    const std::unique_ptr<unsigned char, XFreer> owned(data);
-    if (status != Success || format != 8 || data == nullptr)
+    const auto [data, count] = PropertyOf(display_.get(), window, Atom(name), 8);
+    if (!data)
         return {};
-    return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(count));
+    return QString::fromUtf8(reinterpret_cast<const char*>(data.get()), qsizetype(count));
 }
 
 QStringList XDisplay::AtomNames(WindowId window, const char* name) const {
