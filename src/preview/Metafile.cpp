@@ -87,147 +87,6 @@ float Bytes::f32(qint64 o) const {
     return std::isfinite(f) ? f : 0.0f;
 }
 
-namespace {
-
-struct DibLayout {
-    int width = 0, height = 0, bpp = 0;
-    bool topDown = false;
-    quint32 compression = 0;
-    qint64 paletteOffset = 0;
-    int paletteEntries = 0;
-    int paletteEntrySize = 4;
-    quint32 masks[3] = {0x7C00, 0x03E0, 0x001F};
-    qint64 headerBytes = 0; // header, masks and colour table
-};
-
-std::optional<DibLayout> ReadDibLayout(const Bytes& in) {
-    DibLayout d;
-    const quint32 size = in.u32(0);
-    if (size == 12) {
-        d.width = in.u16(4);
-        d.height = in.i16(6);
-        d.bpp = in.u16(10);
-        d.paletteEntrySize = 3;
-    } else if (size >= 40 && size <= 1024) {
-        d.width = in.i32(4);
-        d.height = in.i32(8);
-        d.bpp = in.u16(14);
-        d.compression = in.u32(16);
-        d.paletteEntries = int(qMin<quint32>(in.u32(32), 256));
-    } else {
-        return std::nullopt;
-    }
-    d.topDown = d.height < 0;
-    d.height = d.height < 0 ? -qint64(d.height) > kMaxBitmapSide ? 0 : -d.height : d.height;
-    if (d.width <= 0 || d.height <= 0 || d.width > kMaxBitmapSide || d.height > kMaxBitmapSide)
-        return std::nullopt;
-    qint64 offset = size;
-    if (d.compression == 3 && (d.bpp == 16 || d.bpp == 32)) {
-        for (int i = 0; i < 3; ++i)
-            d.masks[i] = in.u32(40 + 4 * i);
-        if (size == 40)
-            offset += 12;
-    } else if (d.compression != 0) {
-        return std::nullopt;
-    } else if (d.bpp == 32) {
-        d.masks[0] = 0xFF0000, d.masks[1] = 0xFF00, d.masks[2] = 0xFF;
-    }
-    if (d.bpp != 1 && d.bpp != 4 && d.bpp != 8 && d.bpp != 16 && d.bpp != 24 && d.bpp != 32)
-        return std::nullopt;
-    if (d.bpp <= 8 && d.paletteEntries == 0)
-        d.paletteEntries = 1 << d.bpp;
-    d.paletteOffset = offset;
-    d.headerBytes = offset + qint64(d.paletteEntries) * d.paletteEntrySize;
-    return d;
-}
-
-int MaskShift(quint32 mask) {
-    int s = 0;
-    while (mask && !(mask & 1))
-        mask >>= 1, ++s;
-    return s;
-}
-
-int MaskChannel(quint32 pixel, quint32 mask) {
-    if (!mask)
-        return 0;
-    const quint32 max = mask >> MaskShift(mask);
-    return int((((pixel & mask) >> MaskShift(mask)) * 255 + max / 2) / max);
-}
-
-std::vector<QRgb> ReadPalette(const Bytes& info, const DibLayout& d) {
-    std::vector<QRgb> palette(size_t(1) << qMin(d.bpp, 8), qRgb(0, 0, 0));
-    if (d.bpp == 1 && !info.has(d.paletteOffset, 8))
-        palette[1] = qRgb(255, 255, 255);
-    for (int i = 0; i < d.paletteEntries && i < int(palette.size()); ++i) {
-        const qint64 o = d.paletteOffset + qint64(i) * d.paletteEntrySize;
-        if (info.has(o, 3))
-            palette[i] = qRgb(info.u8(o + 2), info.u8(o + 1), info.u8(o));
-    }
-    return palette;
-}
-
-QRgb PixelAt(const Bytes& row, int x, const DibLayout& d, const std::vector<QRgb>& palette) {
-    switch (d.bpp) {
-    case 1:
-        return palette[(row.u8(x / 8) >> (7 - x % 8)) & 1];
-    case 4:
-        return palette[(row.u8(x / 2) >> (x % 2 ? 0 : 4)) & 0xF];
-    case 8:
-        return palette[row.u8(x)];
-    case 16: {
-        const quint32 p = row.u16(qint64(x) * 2);
-        return qRgb(MaskChannel(p, d.masks[0]), MaskChannel(p, d.masks[1]),
-                    MaskChannel(p, d.masks[2]));
-    }
-    case 24:
-        return qRgb(row.u8(x * 3LL + 2), row.u8(x * 3LL + 1), row.u8(x * 3LL));
-    default: {
-        const quint32 p = row.u32(qint64(x) * 4);
-        return qRgb(MaskChannel(p, d.masks[0]), MaskChannel(p, d.masks[1]),
-                    MaskChannel(p, d.masks[2]));
-    }
-    }
-}
-
-QRgb PremultipliedAt(const Bytes& row, int x) {
-    const quint32 p = row.u32(qint64(x) * 4);
-    const int a = int(p >> 24);
-    return qRgba(qMin(qRed(p), a), qMin(qGreen(p), a), qMin(qBlue(p), a), a);
-}
-
-} // namespace
-
-QImage DecodeDib(QByteArrayView infoBytes, QByteArrayView bitsBytes, bool keepAlpha) {
-    const Bytes info{infoBytes};
-    const auto d = ReadDibLayout(info);
-    if (!d)
-        return {};
-    const qint64 stride = (qint64(d->width) * d->bpp + 31) / 32 * 4;
-    if (stride * d->height > bitsBytes.size())
-        return {};
-    const bool alpha = keepAlpha && d->bpp == 32;
-    QImage image(d->width, d->height,
-                 alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
-    if (image.isNull())
-        return {};
-    const auto palette = ReadPalette(info, *d);
-    for (int y = 0; y < d->height; ++y) {
-        const Bytes row{bitsBytes.sliced(stride * y, stride)};
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(d->topDown ? y : d->height - 1 - y));
-        for (int x = 0; x < d->width; ++x)
-            out[x] = alpha ? PremultipliedAt(row, x) : PixelAt(row, x, *d, palette);
-    }
-    return image;
-}
-
-QImage DecodePackedDib(QByteArrayView dib) {
-    const auto d = ReadDibLayout(Bytes{dib});
-    if (!d || d->headerBytes > dib.size())
-        return {};
-    return DecodeDib(dib.first(d->headerBytes), dib.sliced(d->headerBytes));
-}
-
 // The Symbol font's letters as Unicode; Linux has no font with its layout. The
 // text may also come in the private-use range U+F020 to U+F0FF.
 QString SymbolFontToUnicode(const QString& text) {
@@ -352,6 +211,17 @@ bool Canvas::mappable() const {
     return std::isfinite(det) && det != 0;
 }
 
+bool Canvas::spend(qint64 work) {
+    if (work > workLeft_)
+        return false;
+    workLeft_ -= work;
+    return true;
+}
+
+double Canvas::penWidth() const {
+    return state.pen.null ? 0 : qMax(1.0, state.pen.width * LinearScale(toTarget));
+}
+
 QPen Canvas::devicePen() const {
     const PenSpec& penSpec = state.pen;
     if (penSpec.null)
@@ -369,20 +239,38 @@ QPen Canvas::devicePen() const {
     return pen;
 }
 
+// Within the budget the path is drawn smooth; past it rough, or not at all.
 void Canvas::fillAndStroke(const QPainterPath& source, bool fill, bool stroke) {
-    if (!mappable())
+    fill = fill && !state.brush.null;
+    stroke = stroke && !state.pen.null;
+    if ((!fill && !stroke) || !mappable())
+        return;
+    PaintWork work;
+    const auto add = [&](double pen) {
+        const PaintWork part = PathWork(source, toTarget, pen, image_.size());
+        work.smooth += part.smooth;
+        work.rough += part.rough;
+    };
+    if (fill)
+        add(0);
+    if (stroke)
+        add(penWidth());
+    const bool smooth = spend(work.smooth);
+    if (!smooth && !spend(work.rough))
         return;
     QPainterPath path = source;
     path.setFillRule(state.fillRule);
     painter_.setTransform(toTarget);
-    if (fill && !state.brush.null)
+    painter_.setRenderHint(QPainter::Antialiasing, smooth);
+    if (fill)
         painter_.fillPath(path, state.brush.brush);
-    if (stroke && !state.pen.null)
+    if (stroke)
         painter_.strokePath(path, devicePen());
+    painter_.setRenderHint(QPainter::Antialiasing, true);
 }
 
 void Canvas::fillRect(const QRectF& logical, const QBrush& brush) {
-    if (!mappable())
+    if (!mappable() || !spend(AreaWork(toTarget.mapRect(logical), image_.size())))
         return;
     painter_.setTransform(toTarget);
     painter_.fillRect(logical.normalized(), brush);
@@ -414,6 +302,9 @@ void Canvas::drawText(QPointF logical, const QString& text, const std::vector<do
     const double sx = std::hypot(toTarget.m11(), toTarget.m12());
     const double sy = std::hypot(toTarget.m21(), toTarget.m22());
     const QFont font = deviceFont(sy);
+    const double glyph = qMin<double>(font.pixelSize(), image_.height());
+    if (!spend(shown.size() * AreaWork(QRectF(0, 0, glyph, glyph), image_.size())))
+        return;
     const QFontMetricsF metrics(font);
     std::vector<double> advances;
     double width = 0;
@@ -445,8 +336,29 @@ void Canvas::drawText(QPointF logical, const QString& text, const std::vector<do
     painter_.restore();
 }
 
+void Canvas::drawBitmap(const QRectF& dest, const Dib& dib, QRectF from, quint32 rop) {
+    if (dest.normalized().isEmpty() || !mappable())
+        return;
+    // Limited in floating point first: a file's rectangle need not fit an int.
+    const QRect region = from.intersected(QRectF(QPointF(), QSizeF(dib.size()))).toAlignedRect();
+    if (region.isEmpty())
+        return;
+    const QRectF drawn = toTarget.mapRect(dest.normalized());
+    const QSize size = ExpandedSize(region.size(), drawn.size(), image_.size());
+    // Expanding a pixel costs about what painting one does.
+    const QSize picture = image_.size();
+    if (!spend(AreaWork(drawn, picture) + AreaWork(QRectF(QPointF(), QSizeF(size)), size)))
+        return;
+    // The source rectangle in the expanded region's pixels.
+    const double sx = double(size.width()) / region.width();
+    const double sy = double(size.height()) / region.height();
+    from = QRectF((from.x() - region.x()) * sx, (from.y() - region.y()) * sy, from.width() * sx,
+                  from.height() * sy);
+    drawImage(dest, dib.expand(region, size), from, rop);
+}
+
 void Canvas::drawImage(const QRectF& dest, const QImage& source, QRectF from, quint32 rop) {
-    if (source.isNull() || dest.normalized().isEmpty() || !mappable())
+    if (source.isNull())
         return;
     QImage image = source;
     QRectF target = dest;
@@ -514,6 +426,14 @@ void Canvas::intersectClip(const QRectF& logical) {
         return;
     painter_.setTransform(toTarget);
     painter_.setClipRect(logical.normalized(), Qt::IntersectClip);
+}
+
+void Canvas::clipPath(const QPainterPath& logical, bool replace) {
+    if (!mappable() || !spend(PathWork(logical, toTarget, 0, image_.size()).smooth))
+        return;
+    painter_.setTransform(toTarget);
+    painter_.setClipPath(logical,
+                         replace || !painter_.hasClipping() ? Qt::ReplaceClip : Qt::IntersectClip);
 }
 
 void Canvas::excludeClip(const QRectF& logical) {

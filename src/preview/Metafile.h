@@ -37,6 +37,9 @@ namespace metafile {
 inline constexpr int kMaxRecords = 1000000;
 inline constexpr int kMaxBitmapSide = 16384;
 inline constexpr int kMaxSavedStates = 1024;
+// Painting one picture may take about this long (estimated nanoseconds); a
+// drawing that does not fit what is left is drawn without antialiasing or left out.
+inline constexpr qint64 kWorkBudget = 1'500'000'000;
 
 // Little-endian reads that give 0 past the end of the buffer.
 struct Bytes {
@@ -66,12 +69,59 @@ inline qint64 BoundedCount(qint64 count, qint64 available) {
     return count < 0 || available < 0 ? 0 : count < available ? count : available;
 }
 
-// Decodes a device-independent bitmap from its header (with the colour table)
-// and its pixels; a null image when the bitmap is unsupported or damaged.
-// KeepAlpha keeps the premultiplied alpha of 32-bit pixels, which are opaque otherwise.
-QImage DecodeDib(QByteArrayView info, QByteArrayView bits, bool keepAlpha = false);
-// The same for a header immediately followed by its pixels.
-QImage DecodePackedDib(QByteArrayView dib);
+// A bitmap whose header and pixels have been checked. It is expanded to 32-bit
+// pixels only when drawn, and then only the part drawn, so a huge bitmap drawn
+// small costs little.
+class Dib {
+public:
+    // A device-independent bitmap from its header (with the colour table) and its
+    // pixels; nullopt when unsupported or damaged. KeepAlpha keeps the
+    // premultiplied alpha of 32-bit pixels, which are opaque otherwise.
+    static std::optional<Dib> FromInfo(QByteArrayView info, QByteArrayView bits,
+                                       bool keepAlpha = false);
+    // The same for a header immediately followed by its pixels.
+    static std::optional<Dib> FromPacked(QByteArrayView dib);
+    // The oldest blit records' device-dependent bitmap (1, 24 or 32 bits, rows
+    // from the top); one-bit pixels take the colours Zero and One.
+    static std::optional<Dib> FromBitmap16(QByteArrayView bitmap, QColor zero, QColor one);
+
+    QSize size() const { return QSize(width_, height_); }
+    // Region (rows counted from the top) as an image of Size pixels, each the
+    // bitmap's pixel under its centre; a null image when nothing is left.
+    QImage expand(QRect region, QSize size) const;
+    QImage expand() const { return expand(QRect(QPoint(), size()), size()); }
+
+private:
+    static std::optional<Dib> ReadHeader(QByteArrayView info);
+    QRgb pixel(const Bytes& row, int x) const;
+
+    Bytes bits_;
+    int width_ = 0, height_ = 0, bpp_ = 0;
+    qint64 stride_ = 0, headerBytes_ = 0;
+    bool topDown_ = false, alpha_ = false;
+    quint32 masks_[3] = {0x7C00, 0x03E0, 0x001F};
+    std::vector<QRgb> palette_;
+};
+
+// The pixels a bitmap region of Region is expanded to when it covers Drawn
+// pixels of a picture of Target: small bitmaps whole, larger ones at the size
+// they are drawn, at most the picture's.
+QSize ExpandedSize(QSize region, QSizeF drawn, QSize target);
+
+// A pattern brush; a tile with more pixels than the picture is expanded
+// at about the picture's pixel count and scaled back up.
+QBrush PatternBrush(const Dib& dib, QSize target);
+
+// Estimated painting time in nanoseconds, with and without antialiasing.
+struct PaintWork {
+    qint64 smooth = 0, rough = 0;
+};
+// A path mapped by ToTarget onto a picture of Target, filled (PenWidth 0) or
+// stroked with a pen PenWidth target pixels wide.
+PaintWork PathWork(const QPainterPath& path, const QTransform& toTarget, double penWidth,
+                   QSize target);
+// Painting a rectangle of target pixels.
+qint64 AreaWork(const QRectF& targetRect, QSize target);
 
 // The code page of a font character set; 1252 for unknown sets.
 int CharsetCodePage(int charset);
@@ -134,6 +184,7 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
     QPainter& painter() { return painter_; }
+    QSize size() const { return image_.size(); }
 
     DcState state;
     QTransform toTarget; // logical units to target pixels, set by the player
@@ -145,9 +196,11 @@ public:
     void fillRect(const QRectF& logical, const QBrush& brush);
     void drawText(QPointF logical, const QString& text, const std::vector<double>& dx,
                   const QRectF* opaqueRect);
-    void drawImage(const QRectF& logicalDest, const QImage& image, QRectF source, quint32 rop);
+    // Source is in the bitmap's pixels, rows counted from the top.
+    void drawBitmap(const QRectF& logicalDest, const Dib& dib, QRectF source, quint32 rop);
     void patBlt(const QRectF& logical, quint32 rop); // the brush, black or white
     void intersectClip(const QRectF& logical);
+    void clipPath(const QPainterPath& logical, bool replace);
     // Combines a region in target pixels with the clip: 1 and, 2 or, 3 xor, 4 minus, 5 copy.
     void clipDevice(const QRegion& region, int mode);
     QRect targetRect(const QRectF& rect) const; // rounded out, limited to the image
@@ -158,12 +211,16 @@ public:
 
 private:
     bool mappable() const;
+    bool spend(qint64 work);
+    double penWidth() const; // in target pixels
+    void drawImage(const QRectF& logicalDest, const QImage& image, QRectF source, quint32 rop);
     QPen devicePen() const;
     QFont deviceFont(double scale) const;
 
     QImage& image_;
     QPainter painter_;
     std::vector<DcState> saved_;
+    qint64 workLeft_ = kWorkBudget;
 };
 
 struct EmfHeader {

@@ -283,14 +283,14 @@ void EmfPlayer::bitmap(const Record& r, QRectF dest, QRectF source, quint32 rop,
     const QByteArrayView bits = r.block(fields + 8, fields + 12);
     if (r.p.u32(fields + 4) == 0) // no source bitmap: the brush or a fixed colour
         return canvas_.patBlt(dest, rop);
-    const QImage image = DecodeDib(info, bits, alpha);
-    if (image.isNull())
+    const auto dib = Dib::FromInfo(info, bits, alpha);
+    if (!dib)
         return;
     if (source.isEmpty())
-        source = image.rect();
+        source = QRectF(QPointF(), dib->size());
     else if (bottomUp)
-        source.moveTop(image.height() - source.top() - source.height());
-    canvas_.drawImage(dest, image, source, rop);
+        source.moveTop(dib->size().height() - source.top() - source.height());
+    canvas_.drawBitmap(dest, *dib, source, rop);
 }
 
 void EmfPlayer::clipRegion(const Record& r) {
@@ -313,10 +313,7 @@ void EmfPlayer::clipRegion(const Record& r) {
 void EmfPlayer::clipPath(quint32 mode) {
     inPath_ = false;
     updateMapping();
-    QPainter& painter = canvas_.painter();
-    painter.setTransform(canvas_.toTarget);
-    painter.setClipPath(path_,
-                        mode == 5 || !painter.hasClipping() ? Qt::ReplaceClip : Qt::IntersectClip);
+    canvas_.clipPath(path_, mode == 5);
     path_ = QPainterPath();
 }
 
@@ -411,9 +408,8 @@ bool EmfPlayer::play(const Record& r) {
     case 93:   // CREATEMONOBRUSH
     case 94: { // CREATEDIBPATTERNBRUSHPT
         BrushSpec brush = BrushFromStyle(3, {}, 0);
-        const QImage tile = DecodeDib(r.block(16, 20), r.block(24, 28));
-        if (!tile.isNull())
-            brush.brush = QBrush(tile);
+        if (const auto tile = Dib::FromInfo(r.block(16, 20), r.block(24, 28)))
+            brush.brush = PatternBrush(*tile, canvas_.size());
         createObject(r, {EmfObject::Brush, {}, brush, {}});
         break;
     }
@@ -476,8 +472,8 @@ bool EmfPlayer::play(const Record& r) {
     }
     case 44: { // ROUNDRECT
         QPainterPath path;
-        path.addRoundedRect(p.rectL(8).normalized(), std::abs(p.i32(24)) / 2.0,
-                            std::abs(p.i32(28)) / 2.0);
+        path.addRoundedRect(p.rectL(8).normalized(), std::abs(double(p.i32(24))) / 2,
+                            std::abs(double(p.i32(28))) / 2);
         shape(path, true);
         break;
     }

@@ -74,31 +74,6 @@ struct WmfObject {
     LogFont font;
 };
 
-// Reads a 1/24/32-bit device-dependent bitmap as stored by the oldest blit records.
-QImage DecodeBitmap16(const Bytes& b, QColor zero, QColor one) {
-    const int width = b.i16(2), height = b.i16(4), stride = b.i16(6), bpp = b.u8(9);
-    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
-        stride <= 0 || (bpp != 1 && bpp != 24 && bpp != 32) ||
-        qint64(stride) * 8 < qint64(width) * bpp || !b.has(10, qint64(stride) * height))
-        return {};
-    QImage image(width, height, QImage::Format_ARGB32);
-    if (image.isNull())
-        return {};
-    for (int y = 0; y < height; ++y) {
-        const qint64 row = 10 + qint64(stride) * y;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            if (bpp == 1)
-                out[x] = ((b.u8(row + x / 8) >> (7 - x % 8)) & 1 ? one : zero).rgb();
-            else
-                out[x] =
-                    qRgb(b.u8(row + qint64(x) * (bpp / 8) + 2),
-                         b.u8(row + qint64(x) * (bpp / 8) + 1), b.u8(row + qint64(x) * (bpp / 8)));
-        }
-    }
-    return image;
-}
-
 class WmfPlayer {
 public:
     WmfPlayer(QImage& image, const WmfHeader& header) : canvas_(image), size_(image.size()) {
@@ -126,7 +101,7 @@ private:
               const QRectF* opaque);
     void textOut(const Record& r);
     void extTextOut(const Record& r);
-    void blit(const QRectF& dest, const QImage& image, QRectF source, quint32 rop);
+    void blit(const QRectF& dest, const std::optional<Dib>& dib, QRectF source, quint32 rop);
     void patBlt(const QRectF& dest, quint32 rop);
     LogFont readFont(const Record& r) const;
 
@@ -276,13 +251,14 @@ void WmfPlayer::extTextOut(const Record& r) {
     text(at, r.p.mid(offset, bytes), dx, opaque ? &rect : nullptr);
 }
 
-void WmfPlayer::blit(const QRectF& dest, const QImage& image, QRectF source, quint32 rop) {
-    if (image.isNull())
+void WmfPlayer::blit(const QRectF& dest, const std::optional<Dib>& dib, QRectF source,
+                     quint32 rop) {
+    if (!dib)
         return patBlt(dest, rop);
     if (source.isEmpty())
-        source = image.rect();
+        source = QRectF(QPointF(), dib->size());
     updateMapping();
-    canvas_.drawImage(dest, image, source, rop);
+    canvas_.drawBitmap(dest, *dib, source, rop);
 }
 
 void WmfPlayer::patBlt(const QRectF& dest, quint32 rop) {
@@ -291,10 +267,10 @@ void WmfPlayer::patBlt(const QRectF& dest, quint32 rop) {
 }
 
 // Source rectangles of device-independent bitmaps count rows from the bottom.
-QRectF DibSource(const QImage& image, double x, double y, double w, double h) {
-    if (image.isNull())
+QRectF DibSource(const std::optional<Dib>& dib, double x, double y, double w, double h) {
+    if (!dib)
         return {};
-    return QRectF(x, image.height() - y - h, w, h);
+    return QRectF(x, dib->size().height() - y - h, w, h);
 }
 
 bool WmfPlayer::play(const Record& r) {
@@ -343,9 +319,8 @@ bool WmfPlayer::play(const Record& r) {
         break;
     case 0x0142: { // DIBCREATEPATTERNBRUSH
         BrushSpec brush = BrushFromStyle(3, {}, 0);
-        const QImage tile = DecodePackedDib(r.p.mid(4, r.size() - 4));
-        if (!tile.isNull())
-            brush.brush = QBrush(tile);
+        if (const auto tile = Dib::FromPacked(r.p.mid(4, r.size() - 4)))
+            brush.brush = PatternBrush(*tile, size_);
         addObject({WmfObject::Brush, {}, brush, {}});
         break;
     }
@@ -442,14 +417,14 @@ bool WmfPlayer::play(const Record& r) {
         patBlt(QRectF(r.w(5), r.w(4), r.w(3), r.w(2)), r.p.u32(0));
         break;
     case 0x0F43: { // STRETCHDIB
-        const QImage image = DecodePackedDib(r.p.mid(22, r.size() - 22));
+        const auto image = Dib::FromPacked(r.p.mid(22, r.size() - 22));
         blit(QRectF(r.w(10), r.w(9), r.w(8), r.w(7)), image,
              DibSource(image, r.w(6), r.w(5), r.w(4), r.w(3)), r.p.u32(0));
         break;
     }
     case 0x0B41: { // DIBSTRETCHBLT
-        const QImage image = DecodePackedDib(r.p.mid(20, r.size() - 20));
-        if (image.isNull() && r.size() == 22) // no bitmap: a reserved word, then the target
+        const auto image = Dib::FromPacked(r.p.mid(20, r.size() - 20));
+        if (!image && r.size() == 22) // no bitmap: a reserved word, then the target
             patBlt(QRectF(r.w(10), r.w(9), r.w(8), r.w(7)), r.p.u32(0));
         else
             blit(QRectF(r.w(9), r.w(8), r.w(7), r.w(6)), image,
@@ -457,8 +432,8 @@ bool WmfPlayer::play(const Record& r) {
         break;
     }
     case 0x0940: { // DIBBITBLT
-        const QImage image = DecodePackedDib(r.p.mid(16, r.size() - 16));
-        if (image.isNull() && r.size() == 18)
+        const auto image = Dib::FromPacked(r.p.mid(16, r.size() - 16));
+        if (!image && r.size() == 18)
             patBlt(QRectF(r.w(8), r.w(7), r.w(6), r.w(5)), r.p.u32(0));
         else
             blit(QRectF(r.w(7), r.w(6), r.w(5), r.w(4)), image,
@@ -466,21 +441,19 @@ bool WmfPlayer::play(const Record& r) {
         break;
     }
     case 0x0D33: { // SETDIBTODEV
-        const QImage image = DecodePackedDib(r.p.mid(18, r.size() - 18));
+        const auto image = Dib::FromPacked(r.p.mid(18, r.size() - 18));
         blit(QRectF(r.w(8), r.w(7), r.w(6), r.w(5)), image,
              DibSource(image, r.w(4), r.w(3), r.w(6), r.w(5)), 0x00CC0020);
         break;
     }
     case 0x0B23: { // STRETCHBLT with a device-dependent bitmap
-        const QImage image =
-            DecodeBitmap16(Bytes{r.p.mid(20, r.size() - 20)}, s.textColor, s.bkColor);
+        const auto image = Dib::FromBitmap16(r.p.mid(20, r.size() - 20), s.textColor, s.bkColor);
         blit(QRectF(r.w(9), r.w(8), r.w(7), r.w(6)), image, QRectF(r.w(5), r.w(4), r.w(3), r.w(2)),
              r.p.u32(0));
         break;
     }
     case 0x0922: { // BITBLT with a device-dependent bitmap
-        const QImage image =
-            DecodeBitmap16(Bytes{r.p.mid(16, r.size() - 16)}, s.textColor, s.bkColor);
+        const auto image = Dib::FromBitmap16(r.p.mid(16, r.size() - 16), s.textColor, s.bkColor);
         blit(QRectF(r.w(7), r.w(6), r.w(5), r.w(4)), image, QRectF(r.w(3), r.w(2), r.w(5), r.w(4)),
              r.p.u32(0));
         break;
