@@ -14,9 +14,10 @@ namespace quillet {
 
 namespace {
 
-// Largest decoded image the readers may allocate, in MiB; the default of 128
-// would turn big but valid photos into empty previews.
-constexpr int AllocationLimitMiB = 1024;
+// Largest whole image a reader may allocate, in MiB: twice what a 7680 x 4320
+// screen needs. Photos in the formats that shrink while decoding never come
+// near it; a bigger picture in another format stays an empty preview.
+constexpr int AllocationLimitMiB = 256;
 // Metafiles are read whole; they are small by nature.
 constexpr qint64 MaxMetafileBytes = 64 * 1024 * 1024;
 
@@ -60,6 +61,35 @@ std::unique_ptr<QFile> OpenLargest(QImageReader& reader, const QString& path) {
     return file;
 }
 
+// Readers that shrink a picture while decoding it: JPEG, and PNG with 8-bit
+// colour channels. The others decode it whole and shrink it afterwards,
+// expanding a 1-bit or indexed picture to 32 bits on the way.
+bool ShrinksWhileDecoding(QByteArrayView format, QByteArrayView head) {
+    if (format == "jpeg" || format == "jpg")
+        return true;
+    if (format != "png" || head.size() < 29)
+        return false;
+    const int depth = uchar(head[24]), colour = uchar(head[25]), interlace = uchar(head[28]);
+    return depth == 8 && (colour == 2 || colour == 4 || colour == 6) && interlace == 0;
+}
+
+QByteArray FileHead(QFile& file, qint64 size) {
+    const qint64 at = file.pos();
+    file.seek(0);
+    const QByteArray head = file.read(size);
+    file.seek(at);
+    return head;
+}
+
+// Drops pixels first, in the picture's own format, so that only a picture
+// twice the target's size is smoothed.
+QImage Shrink(const QImage& whole, QSize target) {
+    QImage image = whole;
+    if (image.width() > 2 * target.width() && image.height() > 2 * target.height())
+        image = image.scaled(2 * target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QSize ValidSize(QSize size, const QString& path) {
     if (!size.isValid() || size.isEmpty())
         CannotRead(path);
@@ -89,13 +119,16 @@ QImage DecodePictureFile(const QString& path, QSize bounds) {
     QImageReader reader;
     const std::unique_ptr<QFile> file = OpenLargest(reader, path);
     const QSize own = reader.size();
-    if (own.isValid() && !bounds.isEmpty() &&
-        (own.width() > bounds.width() || own.height() > bounds.height()))
-        reader.setScaledSize(own.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    const bool shrink = own.isValid() && !bounds.isEmpty() &&
+                        (own.width() > bounds.width() || own.height() > bounds.height());
+    const QSize target = own.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const bool whole = !shrink || !ShrinksWhileDecoding(reader.format(), FileHead(*file, 29));
+    if (!whole)
+        reader.setScaledSize(target);
     const QImage image = reader.read();
     if (image.isNull())
         CannotRead(path);
-    return image;
+    return shrink && whole ? Shrink(image, target) : image;
 }
 
 } // namespace quillet

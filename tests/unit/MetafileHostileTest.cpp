@@ -1,6 +1,7 @@
 // Small metafiles that ask for huge bitmaps, extreme coordinates or pens wider
 // than the picture: each is drawn (perhaps in part) in bounded time and memory.
 
+#include "support/PeakMemory.h"
 #include "unit/MetafileBuilders.h"
 
 #include "preview/Metafile.h"
@@ -9,7 +10,6 @@
 #include <climits>
 #include <gtest/gtest.h>
 #include <random>
-#include <sys/resource.h>
 
 namespace quillet {
 namespace {
@@ -25,12 +25,6 @@ int OpaquePixels(const QImage& image) {
         for (int x = 0; x < image.width(); ++x)
             n += qAlpha(image.pixel(x, y)) != 0;
     return n;
-}
-
-qint64 PeakResidentKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // ---- bitmaps ----
@@ -121,9 +115,10 @@ TEST(MetafileHugeBitmap, DrawsWithoutExpandingTheWholeBitmap) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const qint64 before = PeakResidentKb();
-        const QImage image = RenderMetafile(row.bytes, kPreview);
-        EXPECT_LT(PeakResidentKb() - before, 200 * 1024);
+        QImage image;
+        const long growth = PeakGrowthKb([&] { image = RenderMetafile(row.bytes, kPreview); });
+        EXPECT_GE(growth, 0);
+        EXPECT_LT(growth, 200 * 1024);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(OpaquePixels(image), kPreview.width() * kPreview.height());
     }
