@@ -2,8 +2,10 @@
 
 #include "text/RtfControlWords.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -32,7 +34,7 @@ QString Text(const QTextDocument& document) {
 
 QString ReadText(const QByteArray& rtf) {
     QTextDocument document;
-    EXPECT_TRUE(ReadRtf(rtf, document));
+    EXPECT_EQ(ReadRtf(rtf, document), RtfRead::Whole);
     return Text(document);
 }
 
@@ -68,14 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RtfRecognise, NotRtfLeavesTheDocumentForThePlainTextReader) {
     QTextDocument document;
     document.setPlainText(QStringLiteral("kept"));
-    EXPECT_FALSE(ReadRtf("just text, no markup", document));
+    EXPECT_EQ(ReadRtf("just text, no markup", document), RtfRead::NotRtf);
     EXPECT_EQ(document.toPlainText(), QStringLiteral("kept"));
 }
 
 TEST(RtfRecognise, ReadingReplacesTheContent) {
     QTextDocument document;
     document.setPlainText(QStringLiteral("old"));
-    ASSERT_TRUE(ReadRtf("{\\rtf1 new}", document));
+    ASSERT_EQ(ReadRtf("{\\rtf1 new}", document), RtfRead::Whole);
     EXPECT_EQ(Text(document), QStringLiteral("new"));
 }
 
@@ -241,10 +243,10 @@ class RtfFormat : public ::testing::TestWithParam<FormatRow> {};
 TEST_P(RtfFormat, CharacterFormatAtTheMarker) {
     const FormatRow& row = GetParam();
     QTextDocument document;
-    ASSERT_TRUE(
-        ReadRtf("{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}" +
-                    row.body + "}",
-                document));
+    ASSERT_EQ(ReadRtf("{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}" +
+                          row.body + "}",
+                      document),
+              RtfRead::Whole);
     const int at = document.toPlainText().indexOf(row.marker);
     ASSERT_GE(at, 0) << Text(document).toStdString();
     QTextCursor cursor(&document);
@@ -286,7 +288,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatRow{"StrikeZero", "\\strike a\\strike0 after", u"after"_qs, {}},
         FormatRow{"FontSizeInHalfPoints", "\\fs36 Big", u"Big"_qs, {.points = 18}},
         FormatRow{"OddHalfPoints", "\\fs17 Small", u"Small"_qs, {.points = 8.5}},
-        FormatRow{"HugeFontSizeIsBounded", "\\fs99999999999 Huge", u"Huge"_qs, {.points = 1638}},
+        FormatRow{"HugeFontSizeIsBounded", "\\fs99999999999 Huge", u"Huge"_qs, {.points = 400}},
+        FormatRow{"FontSizeAboveTheBound", "\\fs3276 Huge", u"Huge"_qs, {.points = 400}},
+        FormatRow{"TinyFontSizeIsBounded", "\\fs1 Tiny", u"Tiny"_qs, {.points = 1}},
         FormatRow{"TextColour", "\\cf1 Red", u"Red"_qs, {.foreground = Red}},
         FormatRow{"AutomaticColour", "\\cf1 a\\cf0 Auto", u"Auto"_qs, {}},
         FormatRow{"ColourOutsideTheTable", "\\cf99 Out", u"Out"_qs, {}},
@@ -336,7 +340,7 @@ class RtfAlignment : public ::testing::TestWithParam<AlignmentRow> {};
 
 TEST_P(RtfAlignment, EachParagraphHasItsAlignment) {
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(GetParam().rtf, document));
+    ASSERT_EQ(ReadRtf(GetParam().rtf, document), RtfRead::Whole);
     std::vector<Qt::Alignment> blocks;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         blocks.push_back(block.blockFormat().alignment());
@@ -410,6 +414,125 @@ INSTANTIATE_TEST_SUITE_P(
                      u"x"_qs}),
     RowName);
 
+// --- Limits of a rich document -------------------------------------------------
+
+struct LimitsRow {
+    const char* label;
+    QByteArray rtf;
+    RtfLimits limits;
+    RtfRead expected;
+    QString kept; // what the document holds: the runs and paragraphs that fit whole
+};
+void PrintTo(const LimitsRow& row, std::ostream* os) {
+    PrintRow(row, os);
+}
+
+class RtfLimit : public ::testing::TestWithParam<LimitsRow> {};
+
+TEST_P(RtfLimit, ADocumentBeyondALimitIsCutOffBeforeIt) {
+    QTextDocument document;
+    EXPECT_EQ(ReadRtf(GetParam().rtf, document, GetParam().limits), GetParam().expected);
+    EXPECT_EQ(Text(document), GetParam().kept);
+}
+
+// A picture 100 pixels high (1500 twips).
+QByteArray Picture100() {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return "{\\pict\\pngblip\\picwgoal1500\\pichgoal1500 " + png.toHex() + "}";
+}
+
+RtfLimits With(qint64 RtfLimits::*limit, qint64 value) {
+    RtfLimits limits;
+    limits.*limit = value;
+    return limits;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RtfRows, RtfLimit,
+    ::testing::Values(
+        LimitsRow{"CharactersFit", "{\\rtf1 abc{\\b de}}", With(&RtfLimits::characters, 5),
+                  RtfRead::Whole, u"abcde"_qs},
+        LimitsRow{"CharactersPass", "{\\rtf1 abc{\\b def}}", With(&RtfLimits::characters, 5),
+                  RtfRead::OverLimits, u"abc"_qs},
+        LimitsRow{"LongRunPasses", "{\\rtf1 " + QByteArray(5000, 'a') + "\\par b}",
+                  With(&RtfLimits::characters, 1000), RtfRead::OverLimits, u""_qs},
+        LimitsRow{"ParagraphsFit", "{\\rtf1 a\\par b\\par c}", With(&RtfLimits::paragraphs, 2),
+                  RtfRead::Whole, u"a\nb\nc"_qs},
+        LimitsRow{"ParagraphsPass", "{\\rtf1 a\\par b\\par c\\par d}",
+                  With(&RtfLimits::paragraphs, 2), RtfRead::OverLimits, u"a\nb\nc"_qs},
+        LimitsRow{"RunsFit", "{\\rtf1{\\b a}{\\i b}c}", With(&RtfLimits::runs, 3), RtfRead::Whole,
+                  u"abc"_qs},
+        LimitsRow{"RunsPass", "{\\rtf1{\\b a}{\\i b}c{\\b d}}", With(&RtfLimits::runs, 3),
+                  RtfRead::OverLimits, u"abc"_qs},
+        LimitsRow{"RunsPerParagraphFit", "{\\rtf1{\\b a}b\\par{\\i c}d}",
+                  With(&RtfLimits::runsPerParagraph, 2), RtfRead::Whole, u"ab\ncd"_qs},
+        LimitsRow{"RunsPerParagraphPass", "{\\rtf1{\\b a}b{\\i c}\\par d}",
+                  With(&RtfLimits::runsPerParagraph, 2), RtfRead::OverLimits, u"ab"_qs},
+        // Two pixels a point: 24 for a character of the view's own font.
+        LimitsRow{"HeightFits", "{\\rtf1 ab\\fs40 c}", With(&RtfLimits::height, 88), RtfRead::Whole,
+                  u"abc"_qs},
+        LimitsRow{"HeightPasses", "{\\rtf1 ab\\fs40 c}", With(&RtfLimits::height, 87),
+                  RtfRead::OverLimits, u"ab"_qs},
+        LimitsRow{"HeightOfFontsAboveTheBound", "{\\rtf1\\fs3276 ab}",
+                  With(&RtfLimits::height, 1599), RtfRead::OverLimits, u""_qs},
+        LimitsRow{"ParagraphMarkTakesTheSizeBeforeIt", "{\\rtf1\\fs40 a\\par\\fs2\\par}",
+                  With(&RtfLimits::height, 120), RtfRead::Whole, u"a\n\n"_qs},
+        LimitsRow{"ParagraphMarksPass", "{\\rtf1\\fs40 a\\par\\fs2\\par}",
+                  With(&RtfLimits::height, 119), RtfRead::OverLimits, u"a\n"_qs},
+        LimitsRow{"PictureHeightFits", "{\\rtf1 " + Picture100() + "}",
+                  With(&RtfLimits::height, 100), RtfRead::Whole, u"\uFFFC"_qs},
+        LimitsRow{"PictureHeightPasses", "{\\rtf1 a" + Picture100() + "}",
+                  With(&RtfLimits::height, 100), RtfRead::OverLimits, u"a"_qs}),
+    RowName);
+
+// --- The text alone -------------------------------------------------------------
+
+struct PlainRow {
+    const char* label;
+    QByteArray rtf;
+    QString expected;
+};
+void PrintTo(const PlainRow& row, std::ostream* os) {
+    PrintRow(row, os);
+}
+
+class RtfPlain : public ::testing::TestWithParam<PlainRow> {};
+
+TEST_P(RtfPlain, ReadsTheTextWithoutFormatting) {
+    EXPECT_EQ(RtfPlainText(GetParam().rtf), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RtfRows, RtfPlain,
+    ::testing::Values(
+        PlainRow{"NotRtf", "plain words", u""_qs},
+        PlainRow{"ParagraphsAndLinesEndLines", "{\\rtf1 a\\par b\\line c\\par}", u"a\nb\nc\n"_qs},
+        PlainRow{"FormattingIsDropped", "{\\rtf1{\\b\\fs3276 big}{\\i it}}", u"bigit"_qs},
+        PlainRow{"CellsAndRows", "{\\rtf1 a\\cell b\\cell\\row c}", u"a\tb\nc"_qs},
+        PlainRow{"HiddenTextAndPicturesAreNotText",
+                 "{\\rtf1 a{\\v hidden}{\\pict\\pngblip 89504e47}b}", u"ab"_qs},
+        PlainRow{"CodePagesAndUnicode", "{\\rtf1\\ansi\\ansicpg932 \\'93\\'fa\\u26412?\\'e9}",
+                 u"日本\uFFFD"_qs}),
+    RowName);
+
+// A document beyond every limit, of many megabytes, reads to its end as text.
+TEST(RtfPlain, ReadsAHugeDocumentWhole) {
+    const qsizetype n = 4'000'000;
+    QByteArray rtf = "{\\rtf1 ";
+    rtf += QByteArray("{\\b a}\\par ").repeated(n);
+    QTextDocument document;
+    EXPECT_EQ(ReadRtf(rtf + "}", document), RtfRead::OverLimits);
+    EXPECT_EQ(document.blockCount(), RtfLimits().paragraphs + 1);
+    const QString text = RtfPlainText(rtf + "}");
+    EXPECT_EQ(text.size(), 2 * n);
+    EXPECT_TRUE(text.startsWith(u"a\na\n"_qs));
+}
+
 // --- Real documents -----------------------------------------------------------
 
 struct CorpusRow {
@@ -428,7 +551,7 @@ TEST_P(RtfCorpus, ReadsTheDocument) {
     QFile file(QStringLiteral(QUILLET_FIXTURES "/rtf/") + QLatin1String(GetParam().file));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << GetParam().file;
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(file.readAll(), document));
+    ASSERT_EQ(ReadRtf(file.readAll(), document), RtfRead::Whole);
     const QString text = Text(document);
     for (const QString& snippet : GetParam().present)
         EXPECT_TRUE(text.contains(snippet)) << snippet.toStdString() << "\n in\n"
