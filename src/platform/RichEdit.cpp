@@ -4,9 +4,11 @@
 #include "text/CodePage.h"
 #include "text/RtfReader.h"
 
+#include <QLabel>
 #include <QStackedLayout>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 namespace quillet {
 
@@ -33,11 +35,18 @@ QString Prefix(const QTextDocument* doc, qsizetype max) {
 } // namespace
 
 TRichEdit::TRichEdit(QWidget* parent)
-    : QWidget(parent), plain_(new LargeTextView(this)), rich_(new QTextEdit(this)) {
-    auto* layout = new QStackedLayout(this);
+    : QWidget(parent), note_(new QLabel(this)), views_(new QStackedLayout),
+      plain_(new LargeTextView(this)), rich_(new QTextEdit(this)) {
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(plain_);
-    layout->addWidget(rich_);
+    layout->setSpacing(0);
+    layout->addWidget(note_);
+    layout->addLayout(views_);
+    views_->addWidget(plain_);
+    views_->addWidget(rich_);
+    note_->setWordWrap(true);
+    note_->setContentsMargins(4, 2, 4, 2);
+    note_->hide();
     rich_->setReadOnly(true);
     rich_->setUndoRedoEnabled(false);
     SetUpView(plain_);
@@ -62,8 +71,10 @@ void TRichEdit::changeEvent(QEvent* event) {
     }
 }
 
-void TRichEdit::ShowView(QWidget* view) {
-    static_cast<QStackedLayout*>(layout())->setCurrentWidget(view);
+void TRichEdit::ShowView(QWidget* view, const QString& note) {
+    views_->setCurrentWidget(view);
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
 }
 
 void TRichEdit::Clear() {
@@ -80,7 +91,8 @@ void TRichEdit::LoadPlainText(const QString& text) {
 
 void TRichEdit::LoadFromBytes(QByteArray bytes, int codePage) {
     rich_->clear();
-    if (!PlainText && ReadRtf(bytes, *rich_->document())) {
+    const RtfRead read = PlainText ? RtfRead::NotRtf : ReadRtf(bytes, *rich_->document());
+    if (read == RtfRead::Whole) {
         // The view's cursor moved along with the reading; show the start.
         rich_->moveCursor(QTextCursor::Start);
         plain_->Clear();
@@ -88,6 +100,12 @@ void TRichEdit::LoadFromBytes(QByteArray bytes, int codePage) {
         return;
     }
     rich_->clear();
+    if (read == RtfRead::OverLimits) {
+        plain_->SetText(RtfPlainText(bytes));
+        ShowView(plain_,
+                 QStringLiteral("大きな文書のため、書式を省いて文字だけを表示しています。"));
+        return;
+    }
     // UTF-8 is shown from the file's own bytes, without a decoded copy.
     if (codePage == CP_UTF8 || !IsKnownCodePage(codePage)) {
         if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -100,7 +118,11 @@ void TRichEdit::LoadFromBytes(QByteArray bytes, int codePage) {
 }
 
 bool TRichEdit::ShowsRichText() const {
-    return static_cast<QStackedLayout*>(layout())->currentWidget() == rich_;
+    return views_->currentWidget() == rich_;
+}
+
+QString TRichEdit::Note() const {
+    return note_->isHidden() ? QString() : note_->text();
 }
 
 QString TRichEdit::Text(qsizetype max) const {

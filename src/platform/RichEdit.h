@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+class QStackedLayout;
 class QTextEdit;
 
 namespace quillet {
@@ -26,11 +28,14 @@ public:
     void Clear();
     // Loads a file's bytes. Plain text is decoded with the code page and shown
     // without a byte-order mark; rich text that cannot be read as such is shown
-    // as plain text.
+    // as plain text. Rich text beyond what the rich view can lay out quickly is
+    // shown as its text alone, with a note above it that says so.
     void LoadFromBytes(QByteArray bytes, int codePage);
     void LoadPlainText(const QString& text);
     // Whether rich text is what is shown now.
     bool ShowsRichText() const;
+    // The note shown above the text; empty when there is none.
+    QString Note() const;
     // The text shown, at most Max characters (all when negative).
     QString Text(qsizetype max = -1) const;
 
@@ -38,7 +43,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void ShowView(QWidget* view);
+    void ShowView(QWidget* view, const QString& note = {});
+    QLabel* note_;
+    QStackedLayout* views_;
     LargeTextView* plain_;
     QTextEdit* rich_;
 };

@@ -18,7 +18,6 @@ namespace {
 // Groups nested deeper than this are skipped whole: they are counted, not kept.
 constexpr qsizetype MaxDepth = 1000;
 constexpr int DefaultCodePage = 1252;
-constexpr int MaxHalfPoints = 3276;
 
 // A \uN value as one UTF-16 unit; values outside the 16-bit range are unreadable.
 char16_t UnicodeUnit(qint32 value) {
@@ -48,9 +47,12 @@ struct Frame {
 
 class Reader {
 public:
-    Reader(QByteArrayView bytes, qsizetype start, QTextDocument& document)
-        : tokens(bytes, start), writer(document, colors) {}
-    void Run();
+    Reader(QByteArrayView bytes, qsizetype start, QTextDocument& document, const RtfLimits& limits)
+        : tokens(bytes, start), writer(document, colors, limits) {}
+    Reader(QByteArrayView bytes, qsizetype start, QString& plain)
+        : tokens(bytes, start), writer(plain) {}
+    // False when the document passed the limits and was cut off.
+    bool Run();
 
 private:
     bool Step(const RtfToken& t);
@@ -89,9 +91,9 @@ private:
     RtfTextWriter writer;
 };
 
-void Reader::Run() {
+bool Reader::Run() {
     frames.reserve(64);
-    for (;;) {
+    while (!writer.Full()) {
         const RtfToken t = tokens.Next();
         if (!Step(t))
             break;
@@ -99,6 +101,7 @@ void Reader::Run() {
     if (picture)
         EndPicture(); // cut off inside its group
     writer.Finish(frames.empty() ? lastAlignment : frames.back().alignment);
+    return !writer.Full();
 }
 
 // Handles one token; false once the document has ended.
@@ -279,7 +282,7 @@ void Reader::StartPicture() {
 // A picture goes in where its group ends, if it can be shown.
 void Reader::EndPicture() {
     const RtfCharProps& chars = frames.back().chars;
-    if (!chars.hidden) {
+    if (!chars.hidden && writer.TakesPictures()) {
         const RtfShownPicture shown = DecodeRtfPicture(*picture, pixelBudget);
         if (!shown.image.isNull())
             writer.AppendImage(shown.image, shown.shown, chars);
@@ -428,7 +431,7 @@ bool Reader::OnCharWord(RtfWord word, const RtfToken& t) {
         c.hidden = IsOn(t);
         break;
     case RtfWord::FontSize:
-        c.halfPoints = t.param > 0 ? qMin(t.param, MaxHalfPoints) : 0;
+        c.halfPoints = t.param > 0 ? qBound(RtfMinHalfPoints, t.param, RtfMaxHalfPoints) : 0;
         break;
     case RtfWord::Foreground:
         c.foreground = qMax(0, t.param);
@@ -547,15 +550,22 @@ bool IsRtf(QByteArrayView bytes) {
     return bytes.sliced(RtfStart(bytes)).startsWith("{\\rtf");
 }
 
-bool ReadRtf(QByteArrayView bytes, QTextDocument& document) {
+RtfRead ReadRtf(QByteArrayView bytes, QTextDocument& document, const RtfLimits& limits) {
     if (!IsRtf(bytes))
-        return false;
+        return RtfRead::NotRtf;
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false); // nothing to undo: spare the memory
     document.clear();
-    Reader(bytes, RtfStart(bytes), document).Run();
+    const bool whole = Reader(bytes, RtfStart(bytes), document, limits).Run();
     document.setUndoRedoEnabled(undo);
-    return true;
+    return whole ? RtfRead::Whole : RtfRead::OverLimits;
+}
+
+QString RtfPlainText(QByteArrayView bytes) {
+    QString plain;
+    if (IsRtf(bytes))
+        Reader(bytes, RtfStart(bytes), plain).Run();
+    return plain;
 }
 
 } // namespace quillet

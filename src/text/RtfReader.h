@@ -4,9 +4,14 @@
 // background colours), paragraph alignment and pictures (PNG, JPEG, WMF and
 // EMF, within limits). Code-page text is decoded with the document's and each
 // font's code page. Malformed input is read as far as it can be: nothing in the
-// bytes can make reading fail, recurse or run long.
+// bytes can make reading fail, recurse or run long. A document beyond the
+// limits of what its layout can afford is cut off; its text alone can be read
+// without limits.
+
+#include "text/RtfTextWriter.h"
 
 #include <QByteArrayView>
+#include <QString>
 
 class QTextDocument;
 
@@ -16,8 +21,18 @@ namespace quillet {
 // and white space.
 bool IsRtf(QByteArrayView bytes);
 
-// Replaces Document's content with the rich text in Bytes. Returns false, and
-// leaves Document untouched, when Bytes are not rich text format.
-bool ReadRtf(QByteArrayView bytes, QTextDocument& document);
+enum class RtfRead {
+    NotRtf,     // Document untouched
+    Whole,      // Document holds all of it
+    OverLimits, // Document holds the part that fits the limits
+};
+
+// Replaces Document's content with the rich text in Bytes, within Limits.
+RtfRead ReadRtf(QByteArrayView bytes, QTextDocument& document, const RtfLimits& limits = {});
+
+// The text of the document in Bytes without its formatting and pictures, as
+// the rich reading would show it, but with line ends for paragraphs and lines.
+// Empty when Bytes are not rich text format.
+QString RtfPlainText(QByteArrayView bytes);
 
 } // namespace quillet

@@ -42,6 +42,12 @@ void Sanitize(QString& text) {
     text.truncate(out);
 }
 
+// A line of text in a font of HalfPoints, in pixels, rather more than a font
+// takes: two pixels a point. 0 is the view's own font.
+qint64 LineHeight(int halfPoints) {
+    return halfPoints > 0 ? halfPoints : 24;
+}
+
 } // namespace
 
 QString RtfTextDecoder::Decode(QByteArrayView bytes, int codePage) {
@@ -74,12 +80,15 @@ const std::array<char16_t, 128>* RtfTextDecoder::HighHalf(int codePage) {
     return &highHalves.emplace(codePage, table).first->second;
 }
 
-RtfTextWriter::RtfTextWriter(QTextDocument& document, const RtfColorTable& colorTable)
-    : cursor(&document), colors(colorTable) {
+RtfTextWriter::RtfTextWriter(QTextDocument& document, const RtfColorTable& colorTable,
+                             const RtfLimits& limits)
+    : cursor(&document), colors(&colorTable), left(limits) {
     // One edit block for the whole read: outside one, every insertion lays out
     // its paragraph again, which is quadratic in the length of a paragraph.
     cursor.beginEditBlock();
 }
+
+RtfTextWriter::RtfTextWriter(QString& plainText) : plain(&plainText) {}
 
 void RtfTextWriter::AppendBytes(QByteArrayView more, int codePage, const RtfCharProps& props) {
     StartRun(props);
@@ -87,17 +96,21 @@ void RtfTextWriter::AppendBytes(QByteArrayView more, int codePage, const RtfChar
         DecodeBytes();
     bytesCodePage = codePage;
     bytes.append(more);
+    CheckPending();
 }
 
 void RtfTextWriter::AppendText(QStringView more, const RtfCharProps& props) {
     StartRun(props);
     DecodeBytes();
     text.append(more);
+    CheckPending();
 }
 
 void RtfTextWriter::AppendImage(const QImage& image, QSize shown, const RtfCharProps& props) {
     StartRun(props);
     Flush();
+    if (plain || !Spend(1, 1, 0, shown.height()))
+        return;
     const QString name = QStringLiteral("rtf-picture:%1").arg(++images);
     cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
     QTextImageFormat format;
@@ -112,6 +125,14 @@ void RtfTextWriter::AppendImage(const QImage& image, QSize shown, const RtfCharP
 void RtfTextWriter::EndParagraph(Qt::Alignment alignment) {
     Flush();
     pendingCells = 0; // a row's last cell needs no separator
+    if (plain) {
+        plain->append(u'\n');
+        return;
+    }
+    // The paragraph mark takes a line of the size of the text before it.
+    const int markHalfPoints = qRound(cursor.charFormat().fontPointSize() * 2);
+    if (!Spend(0, 0, 1, LineHeight(markHalfPoints)))
+        return;
     SetAlignment(alignment);
     QTextBlockFormat format;
     format.setAlignment(alignment);
@@ -120,12 +141,38 @@ void RtfTextWriter::EndParagraph(Qt::Alignment alignment) {
 
 void RtfTextWriter::Finish(Qt::Alignment alignment) {
     Flush();
+    if (plain)
+        return;
     SetAlignment(alignment);
     cursor.endEditBlock();
 }
 
+// A run that can no longer fit need not be read to its end. Every four bytes
+// make at least one character, whatever their code page.
+void RtfTextWriter::CheckPending() {
+    const qint64 least = text.size() + bytes.size() / 4;
+    full = full || (!plain && (least > left.characters ||
+                               least * LineHeight(runProps.halfPoints) > left.height));
+}
+
+// Takes what an insertion costs from what is left; false, and full from then
+// on, when that is not enough.
+bool RtfTextWriter::Spend(qint64 characters, qint64 runs, qint64 paragraphs, qint64 height) {
+    full = full || characters > left.characters || runs > left.runs ||
+           paragraphs > left.paragraphs || height > left.height ||
+           runsInParagraph + runs > left.runsPerParagraph;
+    if (full)
+        return false;
+    left.characters -= characters;
+    left.runs -= runs;
+    left.paragraphs -= paragraphs;
+    left.height -= height;
+    runsInParagraph = paragraphs > 0 ? 0 : runsInParagraph + runs;
+    return true;
+}
+
 void RtfTextWriter::SetAlignment(Qt::Alignment alignment) {
-    if (blockAlignment == alignment)
+    if (full || blockAlignment == alignment)
         return;
     QTextBlockFormat format;
     format.setAlignment(alignment);
@@ -159,7 +206,10 @@ void RtfTextWriter::Flush() {
     if (text.isEmpty())
         return;
     Sanitize(text);
-    cursor.insertText(text, Format(runProps));
+    if (plain)
+        plain->append(text.replace(u'\u2028', u'\n'));
+    else if (Spend(text.size(), 1, 0, text.size() * LineHeight(runProps.halfPoints)))
+        cursor.insertText(text, Format(runProps));
     text.clear();
 }
 
@@ -176,7 +226,8 @@ QTextCharFormat RtfTextWriter::Format(const RtfCharProps& props) const {
                                         ? QTextCharFormat::AlignSuperScript
                                         : QTextCharFormat::AlignSubScript);
     const auto colorAt = [this](int index) -> std::optional<QColor> {
-        return index >= 0 && size_t(index) < colors.size() ? colors[size_t(index)] : std::nullopt;
+        return index >= 0 && size_t(index) < colors->size() ? (*colors)[size_t(index)]
+                                                            : std::nullopt;
     };
     if (const auto color = colorAt(props.foreground))
         format.setForeground(*color);

@@ -3,6 +3,8 @@
 // code-page bytes are collected and decoded together, so that double-byte
 // characters whose two bytes come as separate escapes (or as an escape and a
 // literal character) decode whole, and text of equal formatting goes in as one run.
+// What a rich document may hold is limited, so that its layout stays quick; the
+// same writer also gathers the text alone, which has no limits.
 
 #include <QColor>
 #include <QImage>
@@ -33,6 +35,22 @@ struct RtfCharProps {
     bool operator==(const RtfCharProps&) const = default;
 };
 
+// What a rich document may hold. Its layout costs time per character and
+// paragraph, and per run quadratically within a paragraph; and a document whose
+// laid-out height nears 2^23 pixels never finishes its layout.
+struct RtfLimits {
+    qint64 characters = 200'000;
+    qint64 paragraphs = 10'000;
+    qint64 runs = 20'000; // runs of one formatting, pictures included
+    qint64 runsPerParagraph = 300;
+    // Pixels, as if every character and paragraph took a line of its own.
+    qint64 height = 6'000'000;
+};
+
+// The font sizes a document may ask for, in half points.
+inline constexpr int RtfMinHalfPoints = 2;
+inline constexpr int RtfMaxHalfPoints = 800;
+
 // The colour table; an entry without a colour is the automatic colour.
 using RtfColorTable = std::vector<std::optional<QColor>>;
 
@@ -48,7 +66,9 @@ private:
 
 class RtfTextWriter {
 public:
-    RtfTextWriter(QTextDocument& document, const RtfColorTable& colors);
+    RtfTextWriter(QTextDocument& document, const RtfColorTable& colors, const RtfLimits& limits);
+    // Gathers the text alone into Plain: paragraphs and lines end in '\n'.
+    explicit RtfTextWriter(QString& plain);
     void AppendBytes(QByteArrayView bytes, int codePage, const RtfCharProps& props);
     void AppendText(QStringView text, const RtfCharProps& props);
     // A picture in the text, drawn at Shown pixels.
@@ -58,8 +78,13 @@ public:
     void EndRow(Qt::Alignment alignment) { EndParagraph(alignment); }
     void EndParagraph(Qt::Alignment alignment);
     void Finish(Qt::Alignment alignment);
+    // True once an insertion did not fit the limits: nothing more goes in.
+    bool Full() const { return full; }
+    bool TakesPictures() const { return !plain; }
 
 private:
+    void CheckPending();
+    bool Spend(qint64 characters, qint64 runs, qint64 paragraphs, qint64 height);
     void StartRun(const RtfCharProps& props);
     void SetAlignment(Qt::Alignment alignment);
     void DecodeBytes();
@@ -67,7 +92,11 @@ private:
     QTextCharFormat Format(const RtfCharProps& props) const;
 
     QTextCursor cursor;
-    const RtfColorTable& colors;
+    QString* plain = nullptr;
+    const RtfColorTable* colors = nullptr;
+    RtfLimits left; // what the document may still take
+    qint64 runsInParagraph = 0;
+    bool full = false;
     RtfTextDecoder decoder;
     QString text;
     QByteArray bytes;

@@ -136,7 +136,7 @@ struct Read {
 
 Read ReadDocument(const QByteArray& rtf) {
     QTextDocument document;
-    EXPECT_TRUE(ReadRtf(rtf, document));
+    EXPECT_EQ(ReadRtf(rtf, document), RtfRead::Whole);
     return {Pictures(document), document.toPlainText()};
 }
 

@@ -32,7 +32,7 @@ QString Text(const QTextDocument& document) {
 
 QString ReadText(const QByteArray& rtf) {
     QTextDocument document;
-    EXPECT_TRUE(ReadRtf(rtf, document));
+    EXPECT_EQ(ReadRtf(rtf, document), RtfRead::Whole);
     return Text(document);
 }
 
@@ -68,14 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RtfRecognise, NotRtfLeavesTheDocumentForThePlainTextReader) {
     QTextDocument document;
     document.setPlainText(QStringLiteral("kept"));
-    EXPECT_FALSE(ReadRtf("just text, no markup", document));
+    EXPECT_EQ(ReadRtf("just text, no markup", document), RtfRead::NotRtf);
     EXPECT_EQ(document.toPlainText(), QStringLiteral("kept"));
 }
 
 TEST(RtfRecognise, ReadingReplacesTheContent) {
     QTextDocument document;
     document.setPlainText(QStringLiteral("old"));
-    ASSERT_TRUE(ReadRtf("{\\rtf1 new}", document));
+    ASSERT_EQ(ReadRtf("{\\rtf1 new}", document), RtfRead::Whole);
     EXPECT_EQ(Text(document), QStringLiteral("new"));
 }
 
@@ -241,10 +241,10 @@ class RtfFormat : public ::testing::TestWithParam<FormatRow> {};
 TEST_P(RtfFormat, CharacterFormatAtTheMarker) {
     const FormatRow& row = GetParam();
     QTextDocument document;
-    ASSERT_TRUE(
-        ReadRtf("{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}" +
-                    row.body + "}",
-                document));
+    ASSERT_EQ(ReadRtf("{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}" +
+                          row.body + "}",
+                      document),
+              RtfRead::Whole);
     const int at = document.toPlainText().indexOf(row.marker);
     ASSERT_GE(at, 0) << Text(document).toStdString();
     QTextCursor cursor(&document);
@@ -286,7 +286,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatRow{"StrikeZero", "\\strike a\\strike0 after", u"after"_qs, {}},
         FormatRow{"FontSizeInHalfPoints", "\\fs36 Big", u"Big"_qs, {.points = 18}},
         FormatRow{"OddHalfPoints", "\\fs17 Small", u"Small"_qs, {.points = 8.5}},
-        FormatRow{"HugeFontSizeIsBounded", "\\fs99999999999 Huge", u"Huge"_qs, {.points = 1638}},
+        FormatRow{"HugeFontSizeIsBounded", "\\fs99999999999 Huge", u"Huge"_qs, {.points = 400}},
+        FormatRow{"FontSizeAboveTheBound", "\\fs3276 Huge", u"Huge"_qs, {.points = 400}},
+        FormatRow{"TinyFontSizeIsBounded", "\\fs1 Tiny", u"Tiny"_qs, {.points = 1}},
         FormatRow{"TextColour", "\\cf1 Red", u"Red"_qs, {.foreground = Red}},
         FormatRow{"AutomaticColour", "\\cf1 a\\cf0 Auto", u"Auto"_qs, {}},
         FormatRow{"ColourOutsideTheTable", "\\cf99 Out", u"Out"_qs, {}},
@@ -336,7 +338,7 @@ class RtfAlignment : public ::testing::TestWithParam<AlignmentRow> {};
 
 TEST_P(RtfAlignment, EachParagraphHasItsAlignment) {
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(GetParam().rtf, document));
+    ASSERT_EQ(ReadRtf(GetParam().rtf, document), RtfRead::Whole);
     std::vector<Qt::Alignment> blocks;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         blocks.push_back(block.blockFormat().alignment());
@@ -428,7 +430,7 @@ TEST_P(RtfCorpus, ReadsTheDocument) {
     QFile file(QStringLiteral(QUILLET_FIXTURES "/rtf/") + QLatin1String(GetParam().file));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << GetParam().file;
     QTextDocument document;
-    ASSERT_TRUE(ReadRtf(file.readAll(), document));
+    ASSERT_EQ(ReadRtf(file.readAll(), document), RtfRead::Whole);
     const QString text = Text(document);
     for (const QString& snippet : GetParam().present)
         EXPECT_TRUE(text.contains(snippet)) << snippet.toStdString() << "\n in\n"

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QUrl>
+#include <functional>
 
 using namespace quillet;
 
@@ -236,4 +237,108 @@ TEST_F(TextPreview, LongRichTextOpensAtItsStart) {
     const QScrollBar* bar = Edit()->findChild<QTextEdit*>()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), 0);
+}
+
+// --- Documents beyond what the rich view can lay out ---------------------------
+
+namespace {
+
+// Shift_JIS kanji from 院 on, each as two hex escapes.
+QByteArray ShiftJisKanji(int count) {
+    QByteArrayList kanji;
+    for (int lead = 0x89; lead <= 0x97; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail != 0x7F)
+                kanji << "\\'" + QByteArray::number(lead, 16) + "\\'" +
+                             QByteArray::number(trail, 16);
+        }
+    }
+    QByteArray out;
+    out.reserve(qsizetype(count) * 8);
+    for (int i = 0; i < count; ++i)
+        out += kanji[i % kanji.size()];
+    return out;
+}
+
+QByteArray ManyColours(int count) {
+    QByteArray table = "{\\colortbl;";
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        table += "\\red" + QByteArray::number(i % 256) + "\\green" +
+                 QByteArray::number(i / 256 % 256) + "\\blue7;";
+        text += "\\cf" + QByteArray::number(i + 1) + " x";
+    }
+    return table + "}" + text;
+}
+
+struct HostileRow {
+    const char* label;
+    std::function<QByteArray()> body; // inside {\rtf1 ...}
+    bool rich;                        // still fits the rich view
+    QString start;                    // the text shown first
+};
+void PrintTo(const HostileRow& row, std::ostream* os) {
+    *os << row.label;
+}
+
+class HostileRichText : public FormFixture, public ::testing::WithParamInterface<HostileRow> {
+protected:
+    TRichEdit* Edit() const { return form->ARichEditPreview[0]; }
+};
+
+} // namespace
+
+// Each of these hung the preview for good or took gigabytes: a giant font that
+// made the layout never finish, and formatting by the megabyte. Each shows at
+// once, laid out to its end, as rich text or as its text alone with a note.
+TEST_P(HostileRichText, ShowsAtOnceAndLaysOutToItsEnd) {
+    const HostileRow& row = GetParam();
+    form->ShowTextPreview(MakeFile(QStringLiteral("hostile.rtf"), "{\\rtf1 " + row.body() + "}"),
+                          -1);
+    QCoreApplication::processEvents();
+    Edit()->repaint();
+    ASSERT_EQ(Edit()->ShowsRichText(), row.rich);
+    EXPECT_EQ(Edit()->Note().isEmpty(), row.rich) << Edit()->Note().toStdString();
+    EXPECT_TRUE(Edit()->Text(row.start.size()).startsWith(row.start));
+    if (row.rich) {
+        // The whole layout, below the height at which it never finishes.
+        const QTextDocument* document = Edit()->findChild<QTextEdit*>()->document();
+        EXPECT_LT(document->size().height(), 1 << 23);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextPreviewRows, HostileRichText,
+    ::testing::Values(
+        HostileRow{"GiantFont", [] { return "\\fs3276 " + QByteArray("W ").repeated(2800); }, true,
+                   u"W W W"_qs},
+        HostileRow{"GiantFontLonger", [] { return "\\fs2000 " + QByteArray("W ").repeated(6000); },
+                   false, u"W W W"_qs},
+        HostileRow{"RunsByTheMillion",
+                   [] { return QByteArray("{\\b a}{\\i b}").repeated(1'000'000); }, false,
+                   u"abab"_qs},
+        HostileRow{"ParagraphsByTheMillion",
+                   [] { return QByteArray("\\par ").repeated(4'000'000); }, false, u"\n\n\n"_qs},
+        HostileRow{"LinesByTheMillion", [] { return QByteArray("\\line ").repeated(3'000'000); },
+                   false, u"\n\n\n"_qs},
+        HostileRow{"CellsByTheMillion", [] { return QByteArray("a\\cell ").repeated(3'400'000); },
+                   false, u"a\ta\ta"_qs},
+        HostileRow{"ManyColours", [] { return ManyColours(200'000); }, false, u"xxx"_qs},
+        HostileRow{"ShiftJisEscapes",
+                   [] { return "\\ansi\\ansicpg932 " + ShiftJisKanji(3'900'000); }, false,
+                   u"院陰隠韻"_qs}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(TextPreview, TheNoteGoesWithTheNextPreview) {
+    form->ShowTextPreview(MakeFile(QStringLiteral("many.rtf"),
+                                   "{\\rtf1 " + QByteArray("p\\par ").repeated(20'000) + "}"),
+                          -1);
+    EXPECT_FALSE(Edit()->ShowsRichText());
+    EXPECT_FALSE(Edit()->Note().isEmpty());
+    EXPECT_TRUE(Edit()->Text().startsWith(u"p\np\n"_qs));
+    form->ShowTextPreview(MakeFile(QStringLiteral("few.rtf"), "{\\rtf1 few\\par}"), -1);
+    EXPECT_TRUE(Edit()->ShowsRichText());
+    EXPECT_TRUE(Edit()->Note().isEmpty());
+    form->ShowTextPreview(MakeFile(QStringLiteral("few.txt"), "few"), -1);
+    EXPECT_TRUE(Edit()->Note().isEmpty());
 }
