@@ -4,11 +4,13 @@
 #include "app/Unit1.h"
 #include "app/VisualStyle.h"
 #include "platform/MessageBox.h"
+#include "platform/NativeNames.h"
 #include "platform/PreviewerDoor.h"
 #include "platform/SingleInstance.h"
 #include "shell/Unit2.h"
 
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 namespace quillet {
@@ -17,23 +19,40 @@ namespace {
 
 constexpr char MutexName[] = "QuilletX64Mutex";
 
+// Hands the argument to the running instance; a path that does not get there is
+// reported on standard error with exit code 1 instead of being lost silently.
+int HandOver(const QString& argument) {
+    QString why;
+    switch (HandOff(argument, &why, HandOffAnswerLimitFromEnvironment())) {
+    case HandOffResult::Delivered:
+        return 0;
+    case HandOffResult::NoInstance: // the lock is held, but nobody listens yet or at all
+        why = QStringLiteral("the running Quillet is not listening for paths");
+        break;
+    case HandOffResult::Failed:
+        break;
+    }
+    std::fprintf(stderr, "quillet: cannot hand %s over: %s\n", ToNativeName(argument).constData(),
+                 qPrintable(why));
+    return 1;
+}
+
 // Another instance runs: hand the argument over, or tell the user, and end. A
 // hand-off needs no window, so it needs no application object either.
-void RunSecondInstance(int& argc, char** argv, const QString& argument) {
+int RunSecondInstance(int& argc, char** argv, const QString& argument) {
     // Started by the session bus for a previewer name the running instance could
     // not take (another previewer held it): nobody asked, so nobody is told.
     if (argument.isEmpty() && qEnvironmentVariableIsSet("DBUS_STARTER_BUS_TYPE"))
-        return;
+        return 0;
     if (argument.isEmpty()) {
         TQuilletApplication app(argc, argv);
         MessageBoxW(nullptr,
                     QStringLiteral("「Quillet」は既に起動しています。\r\n"
                                    "タスクバーのアイコンをクリックすれば表示されます。"),
                     QStringLiteral("Quillet"), MB_ICONINFORMATION);
-        return;
+        return 0;
     }
-    // Without a running window the argument is dropped silently.
-    HandOff(argument);
+    return HandOver(argument);
 }
 
 void RunFirstInstance(TQuilletApplication& app, const QString& argument) {
@@ -64,10 +83,8 @@ void RunFirstInstance(TQuilletApplication& app, const QString& argument) {
 int RunProgram(int& argc, char** argv, const CommandLine& cl) {
     const std::unique_ptr<InstanceLock> lock =
         InstanceLock::TryAcquire(QString::fromLatin1(MutexName));
-    if (!lock) {
-        RunSecondInstance(argc, argv, cl.firstArgument);
-        return 0;
-    }
+    if (!lock)
+        return RunSecondInstance(argc, argv, cl.firstArgument);
     TQuilletApplication app(argc, argv);
     RunFirstInstance(app, cl.firstArgument);
     return 0;

@@ -12,7 +12,10 @@
 // byte 0x01 once the receiver has returned, then the server closes the connection.
 // A server that refuses the peer or the text closes the connection without that
 // byte: a peer of another user, a length over MaxHandOffBytes (refused before
-// reading on), a peer that leaves mid-way or stays silent too long.
+// reading on), a peer that leaves mid-way or stays silent too long, and the peer
+// silent longest when more than MaxHandOffPeers are sending at once.
+
+#include "platform/UniqueFd.h"
 
 #include <QObject>
 #include <QString>
@@ -31,6 +34,12 @@ inline constexpr int HandOffReceiverId = 1000;
 
 // Longest text a hand-off carries, in bytes.
 inline constexpr quint32 MaxHandOffBytes = 1u << 20;
+// Most peers the server reads from at once; a sender beyond them drops the one that
+// has been silent longest.
+inline constexpr int MaxHandOffPeers = 64;
+// How long a sender waits, in all, for the running instance to take and confirm its
+// text.
+inline constexpr std::chrono::milliseconds HandOffAnswerLimit = std::chrono::seconds(30);
 
 // $XDG_RUNTIME_DIR without a trailing delimiter when it is an absolute path to a real
 // folder (not a link) owned by this user, usable by the user and closed to everybody
@@ -53,18 +62,19 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    bool IsHeld() const { return fd_ >= 0; }
+    bool IsHeld() const { return fd_.Valid(); }
     // Why the lock is not held; "" when it is.
     const QString& Problem() const { return problem_; }
 
 private:
-    InstanceLock(int fd, QString problem);
+    InstanceLock(UniqueFd fd, QString problem);
 
-    int fd_;
+    UniqueFd fd_;
     QString problem_;
 };
 
-// <runtime>/TQuilletMainForm-1000, or "" when there is no safe runtime folder.
+// <runtime>/TQuilletMainForm-1000, or "" when there is no safe runtime folder. A
+// path too long for a socket address is reached through a descriptor of the folder.
 QString HandOffSocketPath();
 
 // The running instance's end of the hand-off. Everything happens on the thread that
@@ -85,7 +95,9 @@ public:
     // text, in order of arrival; the peer is answered when it returns, also when it
     // throws. A text that arrives while Receive runs an event loop of its own (a
     // message box) is handed to Receive inside that loop, as a window handles a
-    // message sent to it inside a modal loop: no sender waits for a person.
+    // message sent to it inside a modal loop: no sender waits for a person. When
+    // accepting fails for want of descriptors or memory, the peer silent longest
+    // is dropped, or accepting pauses briefly when there is none.
     bool Listen(Receiver receive);
 
 private:
@@ -99,10 +111,15 @@ enum class HandOffResult {
     Failed      // a listener was found but did not confirm; Why says what happened
 };
 
-// Sends Text to the running instance and blocks until it has handled it. There is no
-// time-out: handling may legitimately take long (a big archive, a slow converter),
-// and if the running instance dies the kernel closes the connection, which ends the
-// wait with Failed. Safe to call from any thread.
-HandOffResult HandOff(const QString& text, QString* why = nullptr);
+// Sends Text to the running instance and blocks until it has handled it, or until
+// AnswerLimit has passed (Failed: a stuck instance must not hang the launcher that
+// started this process). If the running instance dies the kernel closes the
+// connection, which ends the wait with Failed. Safe to call from any thread.
+HandOffResult HandOff(const QString& text, QString* why = nullptr,
+                      std::chrono::milliseconds answerLimit = HandOffAnswerLimit);
+
+// HandOffAnswerLimit, or $QUILLET_HANDOFF_WAIT_MS when that is a positive number of
+// milliseconds (set by tests that stop the running instance).
+std::chrono::milliseconds HandOffAnswerLimitFromEnvironment();
 
 } // namespace quillet

@@ -7,11 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/file.h>
 
 namespace {
 
@@ -45,7 +47,9 @@ protected:
     }
 
     bool SocketReady() {
-        return WaitFor([&] { return !QDir(runtime.path()).entryList(QDir::System).isEmpty(); });
+        return WaitFor([&] {
+            return QFileInfo(RuntimeFolder() + QStringLiteral("/TQuilletMainForm-1000")).exists();
+        });
     }
 
     // The programs go before their window manager.
@@ -174,6 +178,54 @@ TEST_F(Instances, RelativePathsAreTheCallersOwn) {
     Start(third, {QStringLiteral("tree/")}, files);
     ASSERT_TRUE(third.waitForFinished(20000));
     EXPECT_TRUE(WindowShows(QStringLiteral("treeのプレビュー"), QStringLiteral("tree")));
+}
+
+// A runtime folder too long for a socket address still carries the hand-off.
+TEST_F(Instances, AHandOffReachesTheFirstInALongRuntimeFolder) {
+    ASSERT_TRUE(UseRuntimeFolderOfLength(200));
+    Start(first, {});
+    ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
+    ASSERT_TRUE(SocketReady());
+    const QString file = MakeFile(QStringLiteral("far-away.xyz"));
+    Start(second, {file});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(
+        WindowShows(QStringLiteral("far-away.xyzのプレビュー"), QStringLiteral("far-away")));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// A stopped first instance still has its socket; a launcher gives up after its
+// limit and says why, instead of hanging the desktop that started it.
+TEST_F(Instances, AStuckFirstInstanceDoesNotHoldUpTheNextStart) {
+    Start(first, {});
+    ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
+    ASSERT_TRUE(SocketReady());
+    ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
+    qputenv("QUILLET_HANDOFF_WAIT_MS", "500");
+    Start(second, {MakeFile(QStringLiteral("unanswered.xyz"))});
+    qunsetenv("QUILLET_HANDOFF_WAIT_MS");
+    const bool ended = second.waitForFinished(10000);
+    ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+    ASSERT_TRUE(ended) << "the second start waits for the stopped one";
+    EXPECT_EQ(second.exitCode(), 1);
+    const QByteArray said = second.readAllStandardError();
+    EXPECT_TRUE(said.contains("did not answer")) << said.toStdString();
+    EXPECT_TRUE(said.contains("unanswered.xyz")) << said.toStdString();
+}
+
+// The lock is held but nobody listens (here: this test holds it): the path cannot
+// be handed over, and the start says so instead of ending as if it had been.
+TEST_F(Instances, APathThatNobodyTakesIsNotDroppedSilently) {
+    QFile lock(RuntimeFolder() + QStringLiteral("/QuilletX64Mutex.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+    Start(second, {MakeFile(QStringLiteral("untaken.xyz"))});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 1);
+    const QByteArray said = second.readAllStandardError();
+    EXPECT_TRUE(said.contains("untaken.xyz")) << said.toStdString();
+    EXPECT_TRUE(WindowNames(QStringLiteral("Quillet")).isEmpty()) << "a window opened";
 }
 
 TEST_F(Instances, HelpAndVersionPrintAndEnd) {

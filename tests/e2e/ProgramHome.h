@@ -3,6 +3,8 @@
 // so that nothing of the user's desktop, settings or running instance is
 // touched, and a deadline-bound wait for what it does.
 
+#include "support/LongFolder.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -44,6 +46,17 @@ public:
 
     bool IsValid() const { return home.isValid() && runtime.isValid(); }
 
+    // The runtime folder the program is given: Runtime, or a folder nested in it.
+    QString RuntimeFolder() const {
+        return runtimeFolder.isEmpty() ? runtime.path() : runtimeFolder;
+    }
+    // Gives the program a runtime folder whose path is Bytes long; false when it
+    // cannot be made.
+    bool UseRuntimeFolderOfLength(qsizetype bytes) {
+        runtimeFolder = MakeFolderOfLength(runtime.path(), bytes);
+        return !runtimeFolder.isEmpty();
+    }
+
     // Starts the program with Args as P, with HOME, the XDG folders and the
     // runtime folder (the single-instance lock and socket) in this home, in the
     // working folder Folder (the home when empty).
@@ -52,7 +65,7 @@ public:
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(folder.isEmpty() ? home.path() : folder);
         p.start(QStringLiteral(QUILLET_BIN), args);
@@ -61,4 +74,7 @@ public:
 
     QTemporaryDir home, runtime;
     QProcess first, second, third;
+
+private:
+    QString runtimeFolder;
 };

@@ -1,7 +1,7 @@
 // The instance lock and the hand-off socket, each test in its own private runtime
 // folder. Clients run in other threads or processes while this thread serves events.
 
-#include "platform/SingleInstance.h"
+#include "HandOffFixture.h"
 
 #include "platform/MessageBox.h"
 #include "platform/NativeNames.h"
@@ -33,147 +33,8 @@ using namespace quillet;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr uid_t Nobody = 65534;
-
-struct TestFd {
-    int fd = -1;
-    explicit TestFd(int f) : fd(f) {}
-    TestFd(const TestFd&) = delete;
-    ~TestFd() { Close(); }
-    void Close() {
-        if (fd >= 0)
-            ::close(std::exchange(fd, -1));
-    }
-};
-
-// Runs this thread's events until Done holds or Limit has passed.
-bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const QDeadlineTimer deadline(limit);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start(5);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-// The wire format written out independently of the code under test.
-std::string Frame(quint32 length, const std::string& body) {
-    std::string frame;
-    for (int i = 0; i < 4; ++i)
-        frame += char((length >> (8 * i)) & 0xFF);
-    return frame + body;
-}
-
-sockaddr_un Address(const QString& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    return address;
-}
-
-int ConnectRaw(const sockaddr_un& address) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 &&
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-enum class PeerState { Open, ClosedWithoutAnswer, Answered };
-
-PeerState StateOf(int fd) {
-    char byte = 0;
-    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
-    if (n == 1)
-        return PeerState::Answered;
-    if (n == 0 || errno == ECONNRESET)
-        return PeerState::ClosedWithoutAnswer;
-    return PeerState::Open;
-}
-
-// Reads one byte from a pipe, waiting at most 20 s; 0 at end of file, -1 on time-out.
-ssize_t ReadPipe(int fd, char* byte) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 20000) == 1 ? ::read(fd, byte, 1) : -1;
-}
-
-// Table rows print as their label.
-template <class Row>
-requires requires(Row row) {
-    row.label;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.label;
-}
-
-// Waits for a forked child with a deadline; kills it when the deadline passes.
-int WaitForChild(pid_t child, std::chrono::milliseconds limit = 20s) {
-    int status = 0;
-    pid_t done = 0;
-    ServeUntil([&] { return (done = ::waitpid(child, &status, WNOHANG)) != 0; }, limit);
-    if (done == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// One HandOff call in its own thread. After runs in that thread right after the call.
-class Client {
-public:
-    explicit Client(QString text, std::function<void()> after = {})
-        : thread_([this, text = std::move(text), after = std::move(after)] {
-              result_ = HandOff(text, &why_);
-              if (after)
-                  after();
-              done_ = true;
-          }) {}
-    ~Client() { thread_.join(); }
-    bool Done() const { return done_; }
-    HandOffResult Result() const { return result_; }
-    const QString& Why() const { return why_; }
-
-private:
-    std::atomic<bool> done_{false};
-    HandOffResult result_ = HandOffResult::Failed;
-    QString why_;
-    std::thread thread_;
-};
-
-// Points XDG_RUNTIME_DIR at a fresh private folder for the test's length.
-class RuntimeFolderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-        ASSERT_TRUE(tmp_.isValid());
-        ASSERT_EQ(::chmod(QFile::encodeName(tmp_.path()).constData(), 0700), 0);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(tmp_.path()));
-    }
-    void TearDown() override {
-        if (hadRuntime_)
-            qputenv("XDG_RUNTIME_DIR", savedRuntime_);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-    }
-    QString Folder() const { return tmp_.path(); }
-    QString SocketPath() const { return Folder() + u"/TQuilletMainForm-1000"_qs; }
-
-private:
-    QTemporaryDir tmp_;
-    bool hadRuntime_ = false;
-    QByteArray savedRuntime_;
-};
+using namespace handoff_test;
+using handoff_test::PrintTo;
 
 using InstanceLockTest = RuntimeFolderTest;
 
@@ -343,42 +204,6 @@ INSTANTIATE_TEST_SUITE_P(
         UnsafeFolderCase{"unset", false,
                          [](const QString&) { return std::optional<QByteArray>(); }}),
     [](const auto& info) { return std::string(info.param.label); });
-
-class HandOffTest : public RuntimeFolderTest {
-protected:
-    void StartServer(std::chrono::milliseconds silenceLimit = 5s) {
-        lock_ = InstanceLock::TryAcquire();
-        ASSERT_TRUE(lock_ && lock_->IsHeld());
-        server_ = std::make_unique<HandOffServer>(silenceLimit);
-        ASSERT_TRUE(server_->Listen([this](const QString& text) {
-            if (onReceive)
-                onReceive(text);
-            else
-                received.push_back(text);
-        }));
-    }
-
-    // Serves events until the client returns; should it hang, closing the server
-    // releases it so the test ends with a failure instead of hanging.
-    HandOffResult Finish(Client& client) {
-        if (!ServeUntil([&] { return client.Done(); })) {
-            ADD_FAILURE() << "the hand-off did not return";
-            server_.reset();
-            ServeUntil([&] { return client.Done(); });
-        }
-        return client.Result();
-    }
-
-    HandOffResult HandOffBeside(const QString& text) {
-        Client client(text);
-        return Finish(client);
-    }
-
-    std::unique_ptr<InstanceLock> lock_;
-    std::unique_ptr<HandOffServer> server_;
-    std::vector<QString> received;
-    std::function<void(const QString&)> onReceive;
-};
 
 struct TextCase {
     const char* label;
