@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QScreen>
+#include <algorithm>
 #include <stdexcept>
 
 namespace quillet {
@@ -93,12 +94,15 @@ void TQuilletMainForm::LoadSettings() {
     MenuNoPreviewByKey->setChecked(
         ReadProfileBool(QStringLiteral("NoPreviewByKey"), QStringLiteral("Value"), false, file));
     const QSize around = size() - centralWidget()->size(); // the menu bar
+    // Never larger than the screen can show: a huge stored size would only cost
+    // memory and time.
+    const QSize most = screen()->availableGeometry().size();
     const int w =
         ReadProfileInteger(QStringLiteral("Form"), QStringLiteral("Width"), width(), file);
-    resize(w, height());
+    resize(std::min(w, most.width()), height());
     const int h =
         ReadProfileInteger(QStringLiteral("Form"), QStringLiteral("Height"), height(), file);
-    resize(width(), h);
+    resize(width(), std::min(h, most.height()));
     // A window not shown yet lays out its client area, and gets its resize
     // events, only when it is shown; the usage hint is laid out before that.
     SetClientSize(width() - around.width(), height() - around.height());

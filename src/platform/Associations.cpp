@@ -132,10 +132,7 @@ KeyFile ParseKeyFile(const QString& text) {
 }
 
 KeyFile ReadKeyFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return ParseKeyFile(QString::fromUtf8(file.readAll()));
+    return ParseKeyFile(QString::fromUtf8(ReadSettingsFile(path)));
 }
 
 QStringList SplitList(const QString& value) {

@@ -119,6 +119,10 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit, QSt
     return bytes;
 }
 
+QByteArray ReadSettingsFile(const QString& path) {
+    return ReadRegularFile(path, MaxSettingsFileBytes).value_or(QByteArray());
+}
+
 std::optional<qint64> ReadableFileSize(const QString& path) {
     const std::unique_ptr<QFile> file = OpenRegularFile(path);
     if (!file)

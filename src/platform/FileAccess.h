@@ -53,6 +53,14 @@ std::unique_ptr<QFile> OpenRegularFile(const QString& path, QString* why = nullp
 std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit,
                                           QString* why = nullptr);
 
+// Settings and key files are read up to this size and what lies beyond counts as
+// absent: a huge one would otherwise be read again for every value looked up.
+constexpr qint64 MaxSettingsFileBytes = 4 * 1024 * 1024;
+
+// The start of a settings or key file, up to MaxSettingsFileBytes; empty when it
+// is not a regular file that can be read.
+QByteArray ReadSettingsFile(const QString& path);
+
 // The size of a regular file that can be opened for reading; nothing otherwise.
 std::optional<qint64> ReadableFileSize(const QString& path);
 

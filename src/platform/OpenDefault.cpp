@@ -7,7 +7,6 @@
 #include "shell/DesktopEntry.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -82,10 +81,9 @@ std::optional<Launch> InTerminal(const Launch& launch, const TerminalLookup& ter
 std::optional<Launch> LaunchFor(const QString& entryFile, const OpenTarget& target,
                                 const TerminalLookup& terminal) {
     const QString program = DesktopEntryProgram(entryFile);
-    QFile file(entryFile);
-    if (program.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (program.isEmpty())
         return std::nullopt;
-    const QByteArray data = file.readAll();
+    const QByteArray data = ReadSettingsFile(entryFile);
     const std::optional<DesktopEntry> entry = ParseDesktopEntry(data);
     if (!entry)
         return std::nullopt;

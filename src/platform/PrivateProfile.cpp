@@ -1,7 +1,8 @@
 #include "platform/PrivateProfile.h"
 
+#include "platform/FileAccess.h"
+
 #include <QByteArrayView>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <climits>
@@ -176,10 +177,10 @@ void CheckNoLineBreak(const QString& text, const QString& file) {
 QByteArray ReadForUpdate(const QString& file) {
     if (!QFileInfo::exists(file))
         return {};
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = ReadRegularFile(file, MaxSettingsFileBytes + 1);
+    if (!bytes || bytes->size() > MaxSettingsFileBytes)
         ThrowWriteError(file);
-    return in.readAll();
+    return *bytes;
 }
 
 } // namespace
@@ -225,10 +226,7 @@ QString CutToProfileBuffer(const QString& text) {
 
 QString GetPrivateProfileString(const QString& section, const QString& key,
                                 const QString& defaultValue, const QString& file) {
-    QFile in(file);
-    std::optional<QString> value;
-    if (in.open(QIODevice::ReadOnly))
-        value = FindProfileValue(in.readAll(), section, key);
+    const std::optional<QString> value = FindProfileValue(ReadSettingsFile(file), section, key);
     return CutToProfileBuffer(value.value_or(defaultValue));
 }
 

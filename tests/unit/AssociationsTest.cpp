@@ -436,6 +436,19 @@ TEST_F(ChangedFiles, EditedMimeAppsListIsReadAgain) {
     EXPECT_EQ(WavEntry(), "b.desktop");
 }
 
+// A named pipe blocked every lookup until somebody wrote into it, and a link
+// to /dev/zero was read without end: both count as absent.
+TEST_F(ChangedFiles, SpecialListFilesCountAsAbsent) {
+    box_.Write(SysCache, WavAB);
+    box_.Write(UserList, QString());
+    const QByteArray pipe = QFile::encodeName(box_.Path(UserList));
+    ASSERT_EQ(unlink(pipe.constData()), 0);
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"),
+                            box_.Path(QStringLiteral("etc-xdg/mimeapps.list"))));
+    EXPECT_EQ(WavEntry(), "a.desktop");
+}
+
 TEST_F(ChangedFiles, EditedDesktopEntryIsReadAgain) {
     box_.Write(UserList, Defaults("audio/x-wav=a.desktop;b.desktop"));
     Backdate(box_, UserList);

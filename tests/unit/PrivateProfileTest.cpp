@@ -1,11 +1,16 @@
 #include "platform/PrivateProfile.h"
 
+#include "platform/FileAccess.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <climits>
 #include <gtest/gtest.h>
 #include <random>
+#include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quillet;
@@ -438,16 +443,33 @@ TEST_F(ProfileFile, BinaryGarbageGivesDefaultsAndStaysIntact) {
     }
 }
 
-TEST_F(ProfileFile, HugeFileIsReadToItsEnd) {
-    QByteArray lines = Garbage(50 * 1024 * 1024, 7);
+// Only the start of the file counts: a 100 MB file took 4 s to start, read once
+// per value. A write refuses such a file rather than drop its tail.
+TEST_F(ProfileFile, HugeFileCountsOnlyItsStart) {
+    QByteArray lines = "[Form]\nHeight=77\n" + Garbage(MaxSettingsFileBytes, 7);
     lines.append("\n[Form]\nWidth=1234\n");
     WriteBytes(file, lines);
-    EXPECT_EQ(ReadProfileInteger(QStringLiteral("Form"), QStringLiteral("Width"), 0, file), 1234);
-
-    QByteArray oneLine(50 * 1024 * 1024, 'x');
-    oneLine.append("=1");
-    WriteBytes(file, oneLine);
     EXPECT_EQ(ReadProfileInteger(QStringLiteral("Form"), QStringLiteral("Width"), 5, file), 5);
+    EXPECT_EQ(ReadProfileInteger(QStringLiteral("Form"), QStringLiteral("Height"), 5, file), 77);
+    EXPECT_THROW(WriteProfileInteger(QStringLiteral("Form"), QStringLiteral("Width"), 6, file),
+                 std::runtime_error);
+    EXPECT_EQ(ReadBytes(file), lines);
+}
+
+// A named pipe blocked the start until somebody wrote into it; a link to
+// /dev/zero was read without end.
+TEST_F(ProfileFile, SpecialFilesGiveDefaultsAndAreNeverWritten) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    const QString zero = Path(QStringLiteral("zero.ini"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString& path : {file, zero}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(ReadProfileInteger(QStringLiteral("Form"), QStringLiteral("Width"), 5, path), 5);
+        EXPECT_THROW(WriteProfileInteger(QStringLiteral("Form"), QStringLiteral("Width"), 6, path),
+                     std::runtime_error);
+    }
+    EXPECT_FALSE(QFileInfo(file).isFile());
+    EXPECT_TRUE(QFileInfo(zero).isSymLink());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeDatabase>
+#include <QScreen>
 #include <stdexcept>
 
 using namespace quillet;
@@ -87,6 +88,15 @@ TEST_F(Lifecycle, UsageHintIsCentredInTheSavedSize) {
         QCoreApplication::processEvents();
         expectCentred();
     }
+}
+
+// 30000 x 30000 took 3.5 GB and half a minute to start.
+TEST_F(Lifecycle, StoredSizeIsKeptWithinTheScreen) {
+    WriteConfig("[Form]\r\nWidth=30000\r\nHeight=30000\r\n");
+    TQuilletMainForm again;
+    const QSize screen = again.screen()->availableGeometry().size();
+    EXPECT_EQ(again.size(), screen);
+    EXPECT_EQ(again.Panel1->width(), screen.width());
 }
 
 TEST_F(Lifecycle, UnreadableValuesFallBackOneByOne) {
