@@ -38,6 +38,8 @@ QJsonObject SlotJson(const TQuilletMainForm& f, int i) {
         {"ARichEditPreview", QJsonObject{{"visible", Shown(rich)},
                                          {"geometry", Geometry(rich)},
                                          {"plainText", rich->PlainText},
+                                         {"richText", rich->ShowsRichText()},
+                                         {"note", rich->Note()},
                                          {"text", rich->Text(MaxText)}}},
         {"APanelPreview", QJsonObject{{"visible", Shown(web)},
                                       {"geometry", Geometry(web)},

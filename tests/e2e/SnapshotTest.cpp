@@ -204,6 +204,30 @@ TEST_F(Program, SpecialFilesGetTheirCardInTime) {
     EXPECT_LT(clock.elapsed(), 20000) << "each run promises at most 10 s";
 }
 
+// Small documents that hung the window for good: a giant font, and formatting
+// in the millions (the snapshot's watchdog ended both).
+TEST_F(Program, HostileRichTextReachesItsFirstScreen) {
+    const QString giant = home.filePath(QStringLiteral("giant.rtf"));
+    const QString marks = home.filePath(QStringLiteral("marks.rtf"));
+    QFile g(giant), m(marks);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly) && m.open(QIODevice::WriteOnly));
+    g.write("{\\rtf1 \\fs3276 " + QByteArray("W ").repeated(2800) + "}");
+    m.write("{\\rtf1 " + QByteArray("\\par ").repeated(4000000) + "end}");
+    g.close();
+    m.close();
+    const RunResult font = Snapshot({giant}, false);
+    ASSERT_EQ(font.exitCode, 0) << font.stdErr.toStdString();
+    const QJsonObject fontEdit = font.state["slots"][0]["ARichEditPreview"].toObject();
+    EXPECT_TRUE(fontEdit["text"].toString().startsWith(QStringLiteral("W W W")));
+    const RunResult many = Snapshot({marks}, false);
+    ASSERT_EQ(many.exitCode, 0) << many.stdErr.toStdString();
+    const QJsonObject manyEdit = many.state["slots"][0]["ARichEditPreview"].toObject();
+    EXPECT_TRUE(manyEdit["visible"].toBool());
+    EXPECT_FALSE(manyEdit["richText"].toBool());
+    EXPECT_EQ(manyEdit["note"].toString(),
+              QStringLiteral("大きな文書のため、書式を省いて文字だけを表示しています。"));
+}
+
 // The toolkit's warnings (here: a JPEG with stray bytes before its end marker)
 // tell a user nothing to act on and stay off stderr.
 TEST_F(Program, StderrStaysQuietInNormalUse) {
