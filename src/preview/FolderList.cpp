@@ -2,8 +2,10 @@
 
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,17 +29,12 @@ struct Entry {
     EntryKind kind;
 };
 
-// A sub-folder is opened without following a link, so a folder swapped for a
-// link while the walk runs is not entered either.
-DirHandle OpenFolder(const QByteArray& path, bool followLink) {
+// Sub-folders are opened through their parent's descriptor without following a
+// link, so a folder swapped for a link while the walk runs is never entered and
+// a path's length never stops the walk.
+UniqueFd OpenFolderAt(int parentFd, const char* name, bool followLink) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-    const int fd = open(path.constData(), flags);
-    if (fd < 0)
-        return nullptr;
-    DIR* dir = fdopendir(fd);
-    if (!dir)
-        close(fd);
-    return DirHandle(dir);
+    return UniqueFd(openat(parentFd, name, flags));
 }
 
 EntryKind KindOfLink(int folderFd, const char* name) {
@@ -66,13 +63,17 @@ EntryKind KindOf(int folderFd, const dirent* entry) {
     }
 }
 
-// The entries of one folder in enumeration order; empty when it cannot be read.
-std::vector<Entry> ReadFolder(const QByteArray& path, bool followLink) {
+// The entries of the folder open at Fd in enumeration order; empty when it
+// cannot be read. Fd stays open for the sub-folders.
+std::vector<Entry> ReadFolder(int fd) {
     std::vector<Entry> entries;
-    const DirHandle dir = OpenFolder(path, followLink);
+    UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!copy.Valid())
+        return entries;
+    const DirHandle dir(fdopendir(copy.Get()));
     if (!dir)
         return entries;
-    const int fd = dirfd(dir.get());
+    copy.Release();
     while (const dirent* entry = readdir(dir.get())) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
@@ -83,19 +84,27 @@ std::vector<Entry> ReadFolder(const QByteArray& path, bool followLink) {
 }
 
 struct Frame {
+    UniqueFd fd;
     QByteArray prefix; // relative path of the folder with a trailing delimiter, "" at the top
     std::vector<Entry> entries;
     size_t next = 0;
 };
 
+Frame OpenFrame(UniqueFd fd, QByteArray prefix) {
+    std::vector<Entry> entries = fd.Valid() ? ReadFolder(fd.Get()) : std::vector<Entry>();
+    return {std::move(fd), std::move(prefix), std::move(entries)};
+}
+
 } // namespace
 
-std::vector<FolderFile> CollectFolderFiles(const QString& folder) {
+std::vector<FolderFile> CollectFolderFiles(const QString& folder, FolderWalkCut* cut) {
+    FolderWalkCut found;
     std::vector<FolderFile> files;
     const QByteArray root = ToNativeName(folder) + '/';
     const QString rootText = folder + PathDelim;
+    // Every open level holds one descriptor.
     std::vector<Frame> stack;
-    stack.push_back({QByteArray(), ReadFolder(root, true)});
+    stack.push_back(OpenFrame(OpenFolderAt(AT_FDCWD, root.constData(), true), QByteArray()));
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next == top.entries.size()) {
@@ -103,16 +112,38 @@ std::vector<FolderFile> CollectFolderFiles(const QString& folder) {
             continue;
         }
         const Entry& entry = top.entries[top.next++];
-        const QByteArray relative = top.prefix + entry.name;
+        QByteArray relative = top.prefix + entry.name;
         if (entry.kind == EntryKind::File) {
+            // A path the system cannot open would be a line that previews nothing.
+            if (root.size() + relative.size() >= PATH_MAX) {
+                found.longPaths = true;
+                continue;
+            }
             const QString text = FromNativeName(relative);
             files.push_back({rootText + text, text});
         } else if (entry.kind == EntryKind::Folder) {
-            std::vector<Entry> inner = ReadFolder(root + relative, false);
-            stack.push_back({relative + '/', std::move(inner)});
+            if (stack.size() > MaxFolderDepth) {
+                found.deepFolders = true;
+                continue;
+            }
+            UniqueFd fd = OpenFolderAt(top.fd.Get(), entry.name.constData(), false);
+            relative += '/';
+            stack.push_back(OpenFrame(std::move(fd), std::move(relative)));
         }
     }
+    if (cut)
+        *cut = found;
     return files;
+}
+
+QString FolderWalkNote(const FolderWalkCut& cut) {
+    QStringList notes;
+    if (cut.deepFolders)
+        notes << QStringLiteral("%1 階層より深いフォルダーのファイルは一覧にありません。")
+                     .arg(MaxFolderDepth);
+    if (cut.longPaths)
+        notes << QStringLiteral("パスが長すぎるファイルは一覧にありません。");
+    return notes.join(QString());
 }
 
 namespace {

@@ -12,12 +12,25 @@ struct FolderFile {
     QString relative; // the path below the folder, with delimiters
 };
 
+// How deep the walk goes below the folder: every level holds a descriptor open.
+constexpr size_t MaxFolderDepth = 256;
+
+// What the walk left out on purpose.
+struct FolderWalkCut {
+    bool deepFolders = false; // folders more than MaxFolderDepth levels down
+    bool longPaths = false;   // files whose path is too long for the system to open
+};
+
 // Every file below Folder, depth first: the entries of a folder in the order the
 // file system gives them, each sub-folder walked where it is met. Hidden files
 // are included; folders that cannot be read add nothing. Symbolic links to
 // files count as files; links to folders are neither entered nor listed, so
-// the walk stays inside the folder's own tree and always ends.
-std::vector<FolderFile> CollectFolderFiles(const QString& folder);
+// the walk stays inside the folder's own tree and always ends. What was left
+// out goes to Cut.
+std::vector<FolderFile> CollectFolderFiles(const QString& folder, FolderWalkCut* cut = nullptr);
+
+// The line that tells what the list leaves out; "" when nothing is.
+QString FolderWalkNote(const FolderWalkCut& cut);
 
 // The files the list names: those with an extension, in walk order.
 std::vector<FolderFile> ListedFiles(const std::vector<FolderFile>& files);

@@ -25,9 +25,14 @@ bool IsShortcut(const QString& path) {
 void TQuilletMainForm::ShowFolderPreview(const QString& folder) {
     SelectedItem = folder;
     PanelFileNameList->SetCaption(QStringLiteral("格納されているファイル:"));
-    const std::vector<FolderFile> files = CollectFolderFiles(folder);
+    FolderWalkCut cut;
+    const std::vector<FolderFile> files = CollectFolderFiles(folder, &cut);
     const std::vector<FolderFile> listed = ListedFiles(files);
-    MemoFileNameList->SetLines(FolderListLines(listed));
+    QStringList lines = FolderListLines(listed);
+    // The note comes after every file's line, so the lines keep their numbers.
+    if (const QString note = FolderWalkNote(cut); !note.isEmpty())
+        lines.append(note);
+    MemoFileNameList->SetLines(lines);
     listedPaths_.clear();
     listedPaths_.reserve(listed.size());
     for (const FolderFile& file : listed)

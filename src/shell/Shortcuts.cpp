@@ -81,12 +81,16 @@ bool CreateShortcut(const QString& target, const QString& folder, const QString&
     return SaveWhole(path, FormatDesktopEntry(entry));
 }
 
+QString LocalShortcutTarget(const QString& stored) {
+    return stored.startsWith(u'/') ? stored : QString();
+}
+
 QString ResolveShortcut(const QString& shortcutPath) {
     const QByteArray data = ReadCapped(shortcutPath);
     if (const auto link = ReadLnk(data))
-        return LnkTargetPath(*link);
+        return LocalShortcutTarget(LnkTargetPath(*link));
     if (const auto entry = ParseDesktopEntry(data))
-        return DesktopEntryTarget(*entry);
+        return LocalShortcutTarget(DesktopEntryTarget(*entry));
     return {};
 }
 

@@ -12,8 +12,13 @@ namespace quillet {
 bool CreateShortcut(const QString& target, const QString& folder, const QString& name);
 
 // The target stored in a shortcut file (.lnk or .desktop), or "" when the file
-// cannot be read as a shortcut or names no file-system target.
+// cannot be read as a shortcut or names no file-system target here.
 QString ResolveShortcut(const QString& shortcutPath);
+
+// Stored when it is an absolute local path, else "". A Windows path (C:\x,
+// \\server\share\x, %windir%\x) or a relative one names no file here: opened
+// as it is, it would name a file in the program's working folder.
+QString LocalShortcutTarget(const QString& stored);
 
 // The full path of the first shortcut file directly in Folder whose target
 // equals Target when ASCII letters are compared without regard to case; "" when

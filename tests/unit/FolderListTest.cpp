@@ -4,6 +4,7 @@
 
 #include "platform/FileAccess.h"
 #include "platform/NativeNames.h"
+#include "support/DeepTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -155,6 +157,66 @@ TEST_F(FolderWalk, OddNamesAreListedOnOneLineEach) {
     QList<QByteArray> expected = names;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
+}
+
+namespace {
+
+struct DeepCase {
+    const char* label;
+    int levels;
+    QByteArray name;
+    bool deepFolders;
+    bool longPaths;
+};
+
+class DeepWalk : public FolderWalk, public ::testing::WithParamInterface<DeepCase> {
+protected:
+    void TearDown() override { RemoveDeepTree(Root(), GetParam().name); }
+};
+
+// The levels whose f.txt the system can still open by its path.
+size_t OpenableLevels(const QString& root, const DeepCase& c) {
+    const qsizetype top = QFile::encodeName(root).size() + 1;
+    size_t levels = 0;
+    while (int(levels) <= c.levels &&
+           top + qsizetype(levels) * (c.name.size() + 1) + qsizetype(sizeof "f.txt") <= PATH_MAX)
+        ++levels;
+    return levels;
+}
+
+} // namespace
+
+// One f.txt on every level of a chain of folders: a level is listed whole or
+// not at all, and what is left out is said.
+TEST_P(DeepWalk, StopsAtTheStatedDepthOrWherePathsNoLongerOpen) {
+    const DeepCase& c = GetParam();
+    ASSERT_TRUE(MakeDeepTree(Root(), c.levels, c.name));
+    FolderWalkCut cut;
+    const std::vector<FolderFile> files = CollectFolderFiles(Root(), &cut);
+    const size_t expected =
+        std::min(OpenableLevels(Root(), c), std::min<size_t>(c.levels, MaxFolderDepth) + 1);
+    EXPECT_EQ(files.size(), expected);
+    EXPECT_EQ(cut.deepFolders, c.deepFolders);
+    EXPECT_EQ(cut.longPaths, c.longPaths);
+    for (const FolderFile& f : files)
+        ASSERT_TRUE(IsRegularFile(f.path)) << f.relative.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, DeepWalk,
+    ::testing::Values(DeepCase{"chain_of_5000", 5000, "d", true, false},
+                      DeepCase{"chain_as_deep_as_allowed", int(MaxFolderDepth), "d", false, false},
+                      DeepCase{"long_names", 20, QByteArray(250, 'n'), false, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FolderWalkNote, SaysWhatTheListLeavesOut) {
+    EXPECT_EQ(FolderWalkNote({}), QString());
+    EXPECT_EQ(FolderWalkNote({true, false}),
+              QStringLiteral("256 階層より深いフォルダーのファイルは一覧にありません。"));
+    EXPECT_EQ(FolderWalkNote({false, true}),
+              QStringLiteral("パスが長すぎるファイルは一覧にありません。"));
+    EXPECT_EQ(FolderWalkNote({true, true}),
+              FolderWalkNote({true, false}) + FolderWalkNote({false, true}));
 }
 
 TEST(FolderListLines, NumbersOnlyFilesWithAnExtension) {

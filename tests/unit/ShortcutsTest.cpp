@@ -177,8 +177,9 @@ TEST_F(ShortcutsTest, FailsInAFolderWithoutWriteAccess) {
 
 TEST_F(ShortcutsTest, ResolvesLinksEntriesAndNothingElse) {
     const QString fixtures = QStringLiteral(QUILLET_FIXTURES "/lnk/");
+    // It stores C:\test\a.txt, which names no file here.
     EXPECT_EQ(ResolveShortcut(fixtures + QStringLiteral("lnkparse3_microsoft_example.lnk")),
-              QStringLiteral("C:\\test\\a.txt"));
+              QString());
     // An item without a file-system path (a device reached over MTP).
     EXPECT_EQ(ResolveShortcut(fixtures + QStringLiteral("lnkparse3_sample3.lnk")), QString());
 
@@ -191,6 +192,28 @@ TEST_F(ShortcutsTest, ResolvesLinksEntriesAndNothingElse) {
     EXPECT_EQ(ResolveShortcut(entry), QStringLiteral("/opt/b"));
     EXPECT_EQ(ResolveShortcut(desktop + QStringLiteral("/absent.desktop")), QString());
     EXPECT_EQ(ResolveShortcut(desktop), QString());
+}
+
+TEST(LocalShortcutTarget, OnlyAbsoluteLocalPathsAreTargets) {
+    const struct {
+        const char* stored;
+        const char* target;
+    } rows[] = {
+        {"/opt/a.txt", "/opt/a.txt"},
+        {"//opt/a.txt", "//opt/a.txt"},
+        {"C:\\t.txt", ""},
+        {"c:/t.txt", ""},
+        {"\\\\server\\share\\x", ""},
+        {"%windir%\\notepad.exe", ""},
+        {"t.txt", ""},
+        {"./t.txt", ""},
+        {"../t.txt", ""},
+        {"~/t.txt", ""},
+        {"", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(LocalShortcutTarget(QString::fromUtf8(row.stored)), QString::fromUtf8(row.target))
+            << row.stored;
 }
 
 TEST_F(ShortcutsTest, FindShortcutToComparesAsciiLettersWithoutCase) {

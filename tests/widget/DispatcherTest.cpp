@@ -7,6 +7,7 @@
 #include "preview/FileInfo.h"
 #include "shell/LnkFile.h"
 #include "shell/Shortcuts.h"
+#include "support/WorkingFolder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -137,6 +138,43 @@ TEST_F(Dispatcher, UnreadableShortcutSaysCannotPreview) {
         QFile after(path);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll(), b.content) << "the user's file is left alone: " << b.name;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// Targets that are no absolute local path: a file of that name in the working
+// folder is never shown.
+TEST_F(Dispatcher, ShortcutsToOtherSystemsPathsShowNoFileOfTheWorkingFolder) {
+    const auto fixture = [](const char* name) {
+        QFile file(QStringLiteral(QUILLET_FIXTURES "/lnk/") + QString::fromUtf8(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const struct {
+        const char* shortcut;
+        QByteArray content;
+        QString workFile; // what the stored target names in the working folder
+    } rows[] = {
+        {"drive.lnk", fixture("lnkparse3_microsoft_example.lnk"),
+         QStringLiteral("C:\\test\\a.txt")},
+        {"share.lnk", fixture("ez_Misc_unicodeNetworkPath.lnk"),
+         QStringLiteral("\\\\\u0793\\C\\relay\\说明.txt")},
+        {"env.lnk", fixture("ez_Win10_Notepad.lnk"),
+         QStringLiteral("%windir%\\system32\\notepad.exe")},
+        {"relative.desktop", "[Desktop Entry]\nType=Link\nURL=file:t.txt\n",
+         QStringLiteral("t.txt")},
+        {"exec.desktop", "[Desktop Entry]\nType=Application\nExec=sub/t.txt\n",
+         QStringLiteral("sub/t.txt")},
+    };
+    const WorkingFolder work(tmp.path());
+    ASSERT_TRUE(work.Ok());
+    for (const auto& row : rows) {
+        ASSERT_FALSE(row.content.isEmpty()) << row.shortcut;
+        MakeFile(row.workFile, "X");
+        form->MenuRun->setEnabled(true);
+        form->PreviewPath(MakeFile(QString::fromUtf8(row.shortcut), row.content));
+        EXPECT_TRUE(ShowsCannotPreview()) << row.shortcut;
+        EXPECT_TRUE(form->SelectedItem.isEmpty()) << row.shortcut;
+        EXPECT_FALSE(form->MenuRun->isEnabled()) << row.shortcut;
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }

@@ -3,7 +3,10 @@
 
 #include "support/FormFixture.h"
 
+#include "shell/LnkFile.h"
 #include "shell/Shortcuts.h"
+#include "support/DeepTree.h"
+#include "support/WorkingFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,6 +65,15 @@ protected:
         return {};
     }
     QStringList Quarters() const { return {Shown(0), Shown(1), Shown(2), Shown(3)}; }
+    // The quarters of a folder holding a.txt ("alpha") and one shortcut that
+    // shows its own card, in enumeration order.
+    QStringList AlphaBesideShortcutCard() const {
+        QStringList expected;
+        for (const QString& name : Enumerated())
+            expected << (name == u"a.txt" ? QStringLiteral("text:alpha")
+                                          : QStringLiteral("card:") + name);
+        return expected << QString() << QString();
+    }
     bool SaysCannotPreview() const {
         return !form->Label1->isHidden() && form->Label1->Caption() == CannotPreview;
     }
@@ -167,13 +179,23 @@ TEST_F(FolderPreview, AShortcutToAMissingFileShowsItsOwnCard) {
     ASSERT_TRUE(CreateShortcut(Tmp(QStringLiteral("gone.txt")), Folder(), QStringLiteral("gone")));
     Text(QStringLiteral("a.txt"), "alpha");
     form->PreviewPath(Folder());
-    QStringList expected;
-    for (const QString& name : Enumerated())
-        expected << (name == u"a.txt" ? QStringLiteral("text:alpha")
-                                      : QStringLiteral("card:") + name);
-    expected << QString() << QString();
-    EXPECT_EQ(Quarters(), expected);
+    EXPECT_EQ(Quarters(), AlphaBesideShortcutCard());
     EXPECT_FALSE(form->ImgIcon->isVisible());
+    ExpectFolderIsCurrent();
+}
+
+TEST_F(FolderPreview, AShortcutToAWindowsPathShowsItsOwnCard) {
+    // A file of that name in the working folder is no target.
+    MakeFile(QStringLiteral("work/C:\\t.txt"), "X");
+    const WorkingFolder work(Tmp(QStringLiteral("work")));
+    ASSERT_TRUE(work.Ok());
+    QDir().mkpath(Folder());
+    LnkInfo lnk;
+    lnk.localBasePath = QStringLiteral("C:\\t.txt");
+    MakeFile(QStringLiteral("f/win.lnk"), WriteLnk(lnk));
+    Text(QStringLiteral("a.txt"), "alpha");
+    form->PreviewPath(Folder());
+    EXPECT_EQ(Quarters(), AlphaBesideShortcutCard());
     ExpectFolderIsCurrent();
 }
 
@@ -343,3 +365,48 @@ TEST_F(FolderPreview, DoubleClickWithoutALineDoesNothing) {
     EXPECT_EQ(form->PanelFileNameList->Caption(), QStringLiteral("格納されているファイル:"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillet"));
 }
+
+namespace {
+
+struct DeepTreeCase {
+    const char* label;
+    int levels;
+    QByteArray name;
+    const char* note;
+};
+
+class DeepFolderPreview : public FolderPreview, public ::testing::WithParamInterface<DeepTreeCase> {
+protected:
+    void TearDown() override {
+        RemoveDeepTree(Folder(), GetParam().name);
+        FolderPreview::TearDown();
+    }
+};
+
+} // namespace
+
+// Every line names a file that opens; the list says what it leaves out.
+TEST_P(DeepFolderPreview, TheListEndsWithANote) {
+    const DeepTreeCase& c = GetParam();
+    QDir().mkpath(Folder());
+    ASSERT_TRUE(MakeDeepTree(Folder(), c.levels, c.name));
+    form->PreviewPath(Folder());
+    const QStringList lines = Lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.last(), QString::fromUtf8(c.note));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        ASSERT_TRUE(lines[i].startsWith(QString::number(i) + u'.')) << i;
+    EXPECT_EQ(Quarters().count(QStringLiteral("text:")), 4);
+    // The note is no file: a double-click on it previews nothing.
+    DoubleClickLine(int(lines.size()) - 1);
+    EXPECT_EQ(Quarters().count(QStringLiteral("text:")), 4);
+    ExpectFolderIsCurrent();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, DeepFolderPreview,
+    ::testing::Values(DeepTreeCase{"chain_of_5000", 5000, "d",
+                                   "256 階層より深いフォルダーのファイルは一覧にありません。"},
+                      DeepTreeCase{"long_names", 20, QByteArray(250, 'n'),
+                                   "パスが長すぎるファイルは一覧にありません。"}),
+    [](const auto& info) { return std::string(info.param.label); });
