@@ -2,6 +2,7 @@
 // Metafiles built record by record for the tests.
 
 #include <QByteArray>
+#include <QImage>
 #include <initializer_list>
 
 namespace quillet::test {
@@ -97,5 +98,14 @@ struct EmfBuilder {
         return header + records;
     }
 };
+
+// How many pixels a drawing covered.
+inline int OpaquePixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qAlpha(image.pixel(x, y)) != 0;
+    return n;
+}
 
 } // namespace quillet::test

@@ -19,14 +19,6 @@ using namespace test;
 constexpr int kHuge = 16384;
 const QSize kPreview(270, 270);
 
-int OpaquePixels(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += qAlpha(image.pixel(x, y)) != 0;
-    return n;
-}
-
 // ---- bitmaps ----
 
 struct OneBitDib {

@@ -20,14 +20,6 @@ QColor PixelAt(const QImage& image, int x, int y) {
     return image.pixelColor(x, y);
 }
 
-int OpaquePixels(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += qAlpha(image.pixel(x, y)) != 0;
-    return n;
-}
-
 QSize Fit(QSize size, int max) {
     return size.scaled(max, max, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
