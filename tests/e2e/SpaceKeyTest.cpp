@@ -3,6 +3,7 @@
 // is, [Space] again sends the program to the taskbar, and the user's clipboard
 // is the same afterwards.
 
+#include "FakeFileManager.h"
 #include "ProgramHome.h"
 #include "WindowManager.h"
 #include "XDisplay.h"
@@ -205,6 +206,19 @@ protected:
 
     void Key(const char* key) { Xdotool({QStringLiteral("key"), QString::fromLatin1(key)}); }
 
+    // Closes the program's windows other than its main window (message boxes)
+    // as their close buttons would.
+    bool CloseBoxes() {
+        return WaitFor([&] {
+            const QList<XDisplay::WindowId> windows = WindowsOf(first, QString());
+            for (const XDisplay::WindowId w : windows) {
+                if (w != quillet)
+                    x.RequestClose(w);
+            }
+            return windows == QList<XDisplay::WindowId>{quillet};
+        });
+    }
+
     bool Minimised() {
         return x.AtomNames(quillet, "_NET_WM_STATE")
             .contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
@@ -312,4 +326,52 @@ TEST_F(SpaceKeyInFileManager, OneIconSelectedOnTheDesktopIsPreviewed) {
     EXPECT_EQ(Clipboard(), UserText);
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("opened"))))
         << "the file was opened in its own program too";
+}
+
+// A file manager that quits during the copy, one with 10,000 files selected and
+// one that takes the clipboard and never answers: no hang, no preview, and the
+// user's content is back each time; the one that never answers gets the
+// failure box.
+TEST_F(SpaceKeyInFileManager, BadFileManagersNeitherHangNorLoseTheClipboard) {
+    QByteArray many;
+    for (int i = 0; i < 10000; ++i)
+        many += "file:///tmp/many/" + QByteArray::number(i) + ".txt\r\n";
+    const struct {
+        const char* name;
+        FakeFileManager::OnCopy onCopy;
+        QByteArray list;
+    } rows[] = {
+        {"quits", FakeFileManager::OnCopy::Quit, {}},
+        {"10,000 files", FakeFileManager::OnCopy::Serve, many},
+        {"never answers", FakeFileManager::OnCopy::NeverAnswer, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        clipboardOwner.kill();
+        clipboardOwner.waitForFinished(5000);
+        // Text of its own: the content given back after the row before is
+        // another owner's.
+        const QByteArray text = UserText + ' ' + row.name;
+        SetClipboard(text);
+        const XDisplay::WindowId userOwner = x.SelectionOwner("CLIPBOARD");
+        FakeFileManager fake(row.onCopy, row.list);
+        ASSERT_NE(fake.Window(), 0u);
+        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                 QString::number(fake.Window())});
+        ASSERT_TRUE(WaitFor([&] { return Active() == fake.Window(); })) << "not in front";
+        Key("space");
+        ASSERT_TRUE(WaitFor([&] { return fake.Copied(); })) << "no copy command";
+        EXPECT_TRUE(WaitFor([&] {
+            const XDisplay::WindowId owner = x.SelectionOwner("CLIPBOARD");
+            return owner != 0 && owner != userOwner && Clipboard() == text;
+        }));
+        EXPECT_EQ(Caption(), QStringLiteral("Quillet"));
+        if (row.onCopy == FakeFileManager::OnCopy::NeverAnswer) {
+            EXPECT_TRUE(WaitFor([&] { return WindowsOf(first, QString()).size() == 2; }))
+                << "no failure box";
+        } else if (row.onCopy == FakeFileManager::OnCopy::Serve) {
+            EXPECT_EQ(WindowsOf(first, QString()), QList<XDisplay::WindowId>{quillet});
+        }
+        EXPECT_TRUE(CloseBoxes());
+    }
 }
