@@ -21,6 +21,14 @@ constexpr const char* MetaTargets[] = {"TARGETS",         "MULTIPLE",     "TIMES
                                        "DELETE",          "SAVE_TARGETS", "INSERT_SELECTION",
                                        "INSERT_PROPERTY", "SAVE_TARGETS"};
 constexpr int MaxTargets = 64;
+// Content larger than this is given in pieces of this size.
+constexpr qsizetype PieceBytes = 1 << 20;
+// A requestor that takes no piece for this long has gone away.
+constexpr qint64 TransferTimeoutMs = 10000;
+
+qint64 NowMs() {
+    return QDeadlineTimer::current().deadline();
+}
 
 } // namespace
 
@@ -75,6 +83,8 @@ void TClipboardKeeper::Handle(void* event) {
     } else if (ev.type == PropertyNotify && ev.xproperty.window == window_ &&
                ev.xproperty.atom == property_ && ev.xproperty.state == PropertyNewValue) {
         propertyNew_ = true;
+    } else if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete) {
+        GiveNextPiece(ev.xproperty.window, ev.xproperty.atom);
     } else if (ev.type == SelectionRequest) {
         Serve(&ev.xselectionrequest);
     } else if (ev.type == SelectionClear && ev.xselectionclear.selection == clipboard_) {
@@ -102,14 +112,14 @@ void TClipboardKeeper::Serve(const void* request) {
                             reinterpret_cast<unsigned char*>(targets.data()), int(targets.size()));
             reply.property = property;
         }
-        // Content too big for one request is refused rather than cut.
-        const qsizetype maxBytes = qsizetype(XExtendedMaxRequestSize(d) ? XExtendedMaxRequestSize(d)
-                                                                        : XMaxRequestSize(d)) *
-                                       4 -
-                                   1024;
         for (const Form& f : saved_) {
-            if (f.target != r.target || reply.property != None || f.data.size() > maxBytes)
+            if (f.target != r.target || reply.property != None)
                 continue;
+            if (f.data.size() > PieceBytes) {
+                if (ServeIncrementally(&r, f, property))
+                    reply.property = property;
+                continue;
+            }
             const int itemSize = f.format == 32 ? int(sizeof(long)) : f.format / 8;
             XChangeProperty(d, r.requestor, property, f.type, f.format, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(f.data.constData()),
@@ -118,6 +128,50 @@ void TClipboardKeeper::Serve(const void* request) {
         }
     }
     XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(d);
+}
+
+// Announces Form's size with the INCR type; the pieces follow as the requestor
+// deletes the property. False when another transfer to that property runs.
+bool TClipboardKeeper::ServeIncrementally(const void* request, const Form& form,
+                                          unsigned long property) {
+    const auto& r = *static_cast<const XSelectionRequestEvent*>(request);
+    const qint64 now = NowMs();
+    std::erase_if(transfers_,
+                  [&](const Transfer& t) { return now - t.lastMs > TransferTimeoutMs; });
+    if (std::any_of(transfers_.begin(), transfers_.end(), [&](const Transfer& t) {
+            return t.requestor == r.requestor && t.property == property;
+        }))
+        return false;
+    Display* d = display_.get();
+    XSelectInput(d, r.requestor, PropertyChangeMask);
+    const long size = long(form.data.size());
+    XChangeProperty(d, r.requestor, property, Intern("INCR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
+    transfers_.push_back({r.requestor, property, form.type, form.format, form.data, 0, false, now});
+    return true;
+}
+
+void TClipboardKeeper::GiveNextPiece(unsigned long requestor, unsigned long property) {
+    const auto t = std::find_if(transfers_.begin(), transfers_.end(), [&](const Transfer& t) {
+        return t.requestor == requestor && t.property == property;
+    });
+    if (t == transfers_.end())
+        return;
+    Display* d = display_.get();
+    if (t->ended) {
+        XSelectInput(d, requestor, NoEventMask);
+        transfers_.erase(t);
+        return;
+    }
+    const int itemSize = t->format == 32 ? int(sizeof(long)) : t->format / 8;
+    const qsizetype bytes = std::min(PieceBytes / itemSize * itemSize, t->data.size() - t->sent);
+    XChangeProperty(d, requestor, property, t->type, t->format, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(t->data.constData() + t->sent),
+                    int(bytes / itemSize));
+    t->sent += bytes;
+    t->ended = bytes == 0;
+    t->lastMs = NowMs();
     XFlush(d);
 }
 

@@ -39,6 +39,15 @@ private:
         int format;
         QByteArray data;
     };
+    // Content too big for one property, given to a requestor piece by piece.
+    struct Transfer {
+        unsigned long requestor, property, type;
+        int format;
+        QByteArray data;
+        qsizetype sent = 0;
+        bool ended = false; // the closing empty piece is given
+        qint64 lastMs = 0;  // when the requestor last took a piece
+    };
     struct Conversion {
         bool done = false;
         bool failed = false;
@@ -51,6 +60,8 @@ private:
     void ReadEvents();
     void Handle(void* event);
     void Serve(const void* request);
+    bool ServeIncrementally(const void* request, const Form& form, unsigned long property);
+    void GiveNextPiece(unsigned long requestor, unsigned long property);
     bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
     Conversion Convert(unsigned long target, int timeoutMs);
     bool ReadIncrementally(Conversion& c, int timeoutMs);
@@ -62,6 +73,7 @@ private:
     int fixesEvent_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<Form> saved_;
+    std::vector<Transfer> transfers_;
     bool hadOwner_ = false;
     bool serving_ = false;
     bool ownerChanged_ = false;

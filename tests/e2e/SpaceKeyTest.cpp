@@ -191,7 +191,8 @@ protected:
             {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
         ASSERT_TRUE(clipboardOwner.waitForStarted());
         clipboardOwner.write(text);
-        clipboardOwner.waitForBytesWritten(5000);
+        while (clipboardOwner.bytesToWrite() > 0 && clipboardOwner.waitForBytesWritten(5000)) {
+        }
         clipboardOwner.closeWriteChannel();
         ASSERT_TRUE(WaitFor([&] { return Clipboard() == text; }));
     }
@@ -374,4 +375,28 @@ TEST_F(SpaceKeyInFileManager, BadFileManagersNeitherHangNorLoseTheClipboard) {
         }
         EXPECT_TRUE(CloseBoxes());
     }
+}
+
+// Content bigger than one request can carry is taken from its owner in pieces and given
+// back in pieces, byte for byte.
+TEST_F(SpaceKeyInFileManager, ALargeClipboardComesBackWhole) {
+    QByteArray large;
+    for (int i = 0; large.size() < 20 * 1024 * 1024; ++i)
+        large += QByteArray::number(i) + ' ';
+    SetClipboard(large);
+    const XDisplay::WindowId userOwner = x.SelectionOwner("CLIPBOARD");
+    Write(QStringLiteral("a.txt"), "hello\n");
+    FakeFileManager fake(FakeFileManager::OnCopy::Serve,
+                         "file://" + home.filePath(QStringLiteral("a.txt")).toUtf8() + "\r\n");
+    ASSERT_NE(fake.Window(), 0u);
+    Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+             QString::number(fake.Window())});
+    ASSERT_TRUE(WaitFor([&] { return Active() == fake.Window(); })) << "not in front";
+    Key("space");
+    ASSERT_TRUE(WaitFor([&] { return Caption() == QStringLiteral("a.txtのプレビュー"); }))
+        << Caption().toStdString();
+    const XDisplay::WindowId owner = x.SelectionOwner("CLIPBOARD");
+    EXPECT_NE(owner, userOwner);
+    EXPECT_NE(owner, fake.Window());
+    EXPECT_TRUE(Clipboard() == large) << "not the same content";
 }
