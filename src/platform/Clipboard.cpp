@@ -75,8 +75,13 @@ void TClipboardKeeper::Handle(void* event) {
     const XEvent& ev = *static_cast<XEvent*>(event);
     if (ev.type == fixesEvent_ + XFixesSelectionNotify) {
         const auto& n = reinterpret_cast<const XFixesSelectionNotifyEvent&>(ev);
-        if (n.owner != window_ && n.owner != None)
+        if (n.owner != window_ && n.owner != None) {
             ownerChanged_ = true;
+            if (NowMs() < restoreUntilMs_) {
+                restoreUntilMs_ = 0;
+                Restore();
+            }
+        }
     } else if (ev.type == SelectionNotify && ev.xselection.requestor == window_) {
         notified_ = true;
         notifyRefused_ = ev.xselection.property == None;
@@ -245,6 +250,7 @@ bool TClipboardKeeper::ReadIncrementally(Conversion& c, int timeoutMs) {
 }
 
 bool TClipboardKeeper::Save(int timeoutMs) {
+    restoreUntilMs_ = 0;
     Display* d = display_.get();
     const Window owner = XGetSelectionOwner(d, clipboard_);
     if (owner == window_ && serving_)
@@ -277,10 +283,15 @@ bool TClipboardKeeper::Save(int timeoutMs) {
 void TClipboardKeeper::ExpectNewOwner() {
     ReadEvents();
     ownerChanged_ = false;
+    restoreUntilMs_ = 0;
 }
 
 bool TClipboardKeeper::WaitForNewOwner(int timeoutMs) {
     return WaitUntil([this] { return ownerChanged_; }, timeoutMs);
+}
+
+void TClipboardKeeper::RestoreIfTakenWithin(int timeoutMs) {
+    restoreUntilMs_ = NowMs() + timeoutMs;
 }
 
 std::optional<QByteArray> TClipboardKeeper::Read(const char* target, int timeoutMs, bool& failed) {

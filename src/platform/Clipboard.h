@@ -26,6 +26,9 @@ public:
     void ExpectNewOwner();
     // Waits up to TimeoutMs for a new owner since ExpectNewOwner.
     bool WaitForNewOwner(int timeoutMs);
+    // A copy command may still take the clipboard late: the saved content is put
+    // back if another program takes it within TimeoutMs.
+    void RestoreIfTakenWithin(int timeoutMs);
     // The clipboard's content as Target ("text/uri-list"); none when the owner
     // refuses it. Failed is set when it did not answer within TimeoutMs.
     std::optional<QByteArray> Read(const char* target, int timeoutMs, bool& failed);
@@ -77,6 +80,7 @@ private:
     bool hadOwner_ = false;
     bool serving_ = false;
     bool ownerChanged_ = false;
+    qint64 restoreUntilMs_ = 0; // a new owner before this time gets the content back
     // What the pending conversion has brought so far.
     bool notified_ = false, notifyRefused_ = false, propertyNew_ = false;
 };

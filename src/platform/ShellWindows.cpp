@@ -17,6 +17,8 @@ namespace {
 
 // A copy command that changes nothing within this time had nothing to copy.
 constexpr int CopyTimeoutMs = 500;
+// A copy command that comes later than CopyTimeoutMs is still undone until then.
+constexpr int LateCopyMs = 2000;
 // An owner that takes longer than this to hand over its content does not answer.
 constexpr int AnswerTimeoutMs = 2000;
 
@@ -61,8 +63,12 @@ ShellSelection ReadThroughClipboard() {
     keeper->ExpectNewOwner();
     if (!SendCopyCommand())
         return {ShellSelection::Failed, {}};
-    if (!keeper->WaitForNewOwner(CopyTimeoutMs))
-        return {ShellSelection::Read, {}}; // nothing selected
+    if (!keeper->WaitForNewOwner(CopyTimeoutMs)) {
+        // Nothing selected, or a file manager too slow to tell in time: its
+        // copy must not replace the user's content when it comes.
+        keeper->RestoreIfTakenWithin(LateCopyMs);
+        return {ShellSelection::Read, {}};
+    }
     bool failed = false;
     const std::optional<QByteArray> list = ReadFileList(*keeper, failed);
     keeper->Restore();

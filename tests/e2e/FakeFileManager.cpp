@@ -1,5 +1,6 @@
 #include "FakeFileManager.h"
 
+#include <QDeadlineTimer>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -47,6 +48,10 @@ void FakeFileManager::Run() {
             if (!Handle(event))
                 return;
         }
+        if (takeAtMs_ >= 0 && QDeadlineTimer::current().deadline() >= takeAtMs_) {
+            takeAtMs_ = -1;
+            TakeClipboard(CurrentTime);
+        }
         poll(&fd, 1, 50);
     }
 }
@@ -54,18 +59,26 @@ void FakeFileManager::Run() {
 bool FakeFileManager::Handle(XEvent& event) {
     if (event.type == KeyPress && (event.xkey.state & ControlMask) &&
         XLookupKeysym(&event.xkey, 0) == XK_c) {
-        XSetSelectionOwner(display_, Intern("CLIPBOARD"), window_, event.xkey.time);
-        XFlush(display_);
-        copied_ = true;
+        if (onCopy_ == OnCopy::ServeLate) {
+            takeAtMs_ = QDeadlineTimer::current().deadline() + 1000;
+            return true;
+        }
+        TakeClipboard(event.xkey.time);
         if (onCopy_ == OnCopy::Quit) {
             XCloseDisplay(display_);
             display_ = nullptr;
             return false;
         }
-    } else if (event.type == SelectionRequest && onCopy_ == OnCopy::Serve) {
+    } else if (event.type == SelectionRequest && onCopy_ != OnCopy::NeverAnswer) {
         Answer(event);
     }
     return true;
+}
+
+void FakeFileManager::TakeClipboard(unsigned long time) {
+    XSetSelectionOwner(display_, Intern("CLIPBOARD"), window_, time);
+    XFlush(display_);
+    copied_ = true;
 }
 
 void FakeFileManager::Answer(const XEvent& request) {

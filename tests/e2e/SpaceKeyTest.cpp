@@ -329,10 +329,10 @@ TEST_F(SpaceKeyInFileManager, OneIconSelectedOnTheDesktopIsPreviewed) {
         << "the file was opened in its own program too";
 }
 
-// A file manager that quits during the copy, one with 10,000 files selected and
-// one that takes the clipboard and never answers: no hang, no preview, and the
-// user's content is back each time; the one that never answers gets the
-// failure box.
+// A file manager that quits during the copy, one with 10,000 files selected,
+// one too slow to tell what is selected, and one that takes the clipboard and
+// never answers: no hang, no preview, and the user's content is back each time;
+// the one that never answers gets the failure box.
 TEST_F(SpaceKeyInFileManager, BadFileManagersNeitherHangNorLoseTheClipboard) {
     QByteArray many;
     for (int i = 0; i < 10000; ++i)
@@ -344,6 +344,7 @@ TEST_F(SpaceKeyInFileManager, BadFileManagersNeitherHangNorLoseTheClipboard) {
     } rows[] = {
         {"quits", FakeFileManager::OnCopy::Quit, {}},
         {"10,000 files", FakeFileManager::OnCopy::Serve, many},
+        {"a second late", FakeFileManager::OnCopy::ServeLate, "file:///tmp/late.txt\r\n"},
         {"never answers", FakeFileManager::OnCopy::NeverAnswer, {}},
     };
     for (const auto& row : rows) {
@@ -370,7 +371,7 @@ TEST_F(SpaceKeyInFileManager, BadFileManagersNeitherHangNorLoseTheClipboard) {
         if (row.onCopy == FakeFileManager::OnCopy::NeverAnswer) {
             EXPECT_TRUE(WaitFor([&] { return WindowsOf(first, QString()).size() == 2; }))
                 << "no failure box";
-        } else if (row.onCopy == FakeFileManager::OnCopy::Serve) {
+        } else if (row.onCopy != FakeFileManager::OnCopy::Quit) {
             EXPECT_EQ(WindowsOf(first, QString()), QList<XDisplay::WindowId>{quillet});
         }
         EXPECT_TRUE(CloseBoxes());
