@@ -26,7 +26,15 @@ constexpr qint64 MaxMetafileBytes = 64 * 1024 * 1024;
         QStringLiteral("画像を読み込めません: %1").arg(DisplayName(path)).toStdString());
 }
 
+// Enough for the longest metafile header (an enhanced one's, 88 bytes).
+constexpr qint64 MetafileHeadBytes = 128;
+
+// The whole file when it is a metafile; empty otherwise, having read only its
+// first bytes.
 QByteArray ReadMetafile(const QString& path) {
+    const QByteArray head = ReadRegularFile(path, MetafileHeadBytes).value_or(QByteArray());
+    if (!IsMetafile(head))
+        return {};
     const QByteArray bytes = ReadRegularFile(path, MaxMetafileBytes + 1).value_or(QByteArray());
     return bytes.size() <= MaxMetafileBytes && IsMetafile(bytes) ? bytes : QByteArray();
 }

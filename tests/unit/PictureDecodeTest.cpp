@@ -110,5 +110,21 @@ TEST_F(PictureDecode, APictureBiggerThanAnyScreenNeedsIsRefusedCheaply) {
     EXPECT_LT(growth, 100 * 1024);
 }
 
+// Only a metafile is read whole: the others are looked at through their first
+// bytes, and their reader takes what it needs (here: not the 80 MB of padding
+// after the picture's end).
+TEST_F(PictureDecode, OtherPicturesAreNotReadWholeToLookForAMetafile) {
+    const QString path = Write(StripedPng(300, 8, 2));
+    ASSERT_TRUE(QFile::resize(path, 80 * 1024 * 1024));
+    QImage image;
+    const long growth = PeakGrowthKb([&] {
+        EXPECT_EQ(PictureFileSize(path), QSize(300, 300));
+        image = DecodePictureFile(path, kBounds);
+    });
+    EXPECT_GE(growth, 0);
+    EXPECT_LT(growth, 16 * 1024);
+    EXPECT_EQ(image.size(), kBounds);
+}
+
 } // namespace
 } // namespace quillet
