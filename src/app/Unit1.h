@@ -14,6 +14,7 @@
 #include "platform/ShellWindows.h"
 #include "platform/X11Windows.h"
 #include "preview/FolderList.h"
+#include "preview/PaintHold.h"
 #include "preview/PreviewRows.h"
 
 class QAction;
@@ -210,6 +211,9 @@ private:
     void ShowWebDocumentInSlot(int slot);
     void PlayMedia(const QString& path, int slot);
     void ClearingStep();
+    // Holds the preview area's painting from the clearing step until the new
+    // content is placed.
+    [[nodiscard]] PaintHold::Scope HoldPreviewArea();
     void BlankWebView(TWebBrowser* view);
     void CenterOnScreen();
 
@@ -218,6 +222,7 @@ private:
     bool previewBuilding_ = false;
     QString pendingPreview_;
     bool hasPendingPreview_ = false;
+    PaintHold previewHold_;
     bool selectionReading_ = false;
     bool selectionWanted_ = false; // a [Space] came while the selection was read
     // The paths behind the lines of a folder's file list, by line number: a line

@@ -44,6 +44,8 @@ void TQuilletMainForm::PreviewPath(const QString& path) {
             }
         }
     } done{this};
+    // The area paints once, when the request has placed its content.
+    const PaintHold::Scope hold = HoldPreviewArea();
     DoPreviewPath(path);
 }
 
@@ -81,6 +83,7 @@ void TQuilletMainForm::ShowSingleCard(const QString& path) {
 }
 
 void TQuilletMainForm::ShowQuarterCard(const QString& path, int slot) {
+    const PaintHold::Scope hold = HoldPreviewArea();
     if (slot == 0)
         ClearingStep();
     ShowInfoCard(path, slot);

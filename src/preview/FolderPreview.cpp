@@ -90,6 +90,7 @@ void TQuilletMainForm::ShowShortcutInQuarter(const QString& shortcut, int slot) 
         ShowFilePreview(target, slot, true);
         return;
     }
+    const PaintHold::Scope hold = HoldPreviewArea();
     if (slot == 0)
         HideAllPreviews();
     ShowInfoCard(shortcut, slot);

@@ -64,6 +64,7 @@ void TQuilletMainForm::LoadPicture(int slot, const QString& path) {
 
 void TQuilletMainForm::ShowPicturePreview(const QString& path, int slot) {
     const int i = slot < 0 ? 0 : slot;
+    const PaintHold::Scope hold = HoldPreviewArea();
     // Every failure leaves the slot empty, without a message.
     try {
         if (slot == -1 || slot == 0) {

@@ -157,6 +157,7 @@ void TQuilletMainForm::CenterLabel1() {
 }
 
 void TQuilletMainForm::ShowCannotPreview(const QString& text) {
+    const PaintHold::Scope hold = HoldPreviewArea();
     HideAllPreviews();
     Label1->setAlignment(Qt::AlignCenter);
     if (!text.isEmpty()) {
@@ -187,6 +188,10 @@ void TQuilletMainForm::CloseMediaPlayer() {
     }
 }
 
+PaintHold::Scope TQuilletMainForm::HoldPreviewArea() {
+    return previewHold_.Hold(Panel1);
+}
+
 void TQuilletMainForm::ClearingStep() {
     if (!IsMediaPlayerShowing)
         CloseMediaPlayer();
@@ -194,6 +199,7 @@ void TQuilletMainForm::ClearingStep() {
 }
 
 void TQuilletMainForm::ShowButtonCard(const QString& path, int slot) {
+    const PaintHold::Scope hold = HoldPreviewArea();
     if (slot == 0)
         ClearingStep();
     TPanel* card = APanelForDir[slot];

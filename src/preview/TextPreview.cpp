@@ -35,6 +35,7 @@ QByteArray ReadTextFile(const QString& path, qint64 limit) {
 } // namespace
 
 void TQuilletMainForm::ShowTextPreview(const QString& path, int slot) {
+    const PaintHold::Scope hold = HoldPreviewArea();
     if (slot == -1 || slot == 0)
         ClearingStep();
     TRichEdit* edit = ARichEditPreview[slot < 0 ? 0 : slot];
