@@ -133,10 +133,16 @@ protected:
         const XDisplay::WindowId w = WindowOf(fileManager, QStringLiteral("^folder$"));
         if (w == 0)
             return 0;
-        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w)});
-        EXPECT_TRUE(WaitFor([&] { return Active() == w; }));
+        EXPECT_TRUE(Activate(w));
         ClickEmptySpot(w, 6);
         return w;
+    }
+
+    // Puts Window in front with the keyboard focus; false when it does not come.
+    bool Activate(XDisplay::WindowId window) {
+        Xdotool(
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+        return WaitFor([&] { return Active() == window; });
     }
 
     // Focuses the view of Folder and selects nothing: a click below the icons,
@@ -165,11 +171,11 @@ protected:
 
     QString Caption() { return x.Text(quillet, "_NET_WM_NAME"); }
 
-    // The user's content is served again by another owner than UserOwner: the
+    // The user's Text is served again by another owner than UserOwner: the
     // copy command took the clipboard and it was given back.
-    bool ClipboardGivenBack(XDisplay::WindowId userOwner) {
+    bool ClipboardGivenBack(XDisplay::WindowId userOwner, const QByteArray& text = UserText) {
         const XDisplay::WindowId owner = x.SelectionOwner("CLIPBOARD");
-        return owner != 0 && owner != userOwner && Clipboard() == UserText;
+        return owner != 0 && owner != userOwner && Clipboard() == text;
     }
 
     // No preview and no box: the caption is the program's name, its main
@@ -358,15 +364,10 @@ TEST_F(SpaceKeyInFileManager, BadFileManagersNeitherHangNorLoseTheClipboard) {
         const XDisplay::WindowId userOwner = x.SelectionOwner("CLIPBOARD");
         FakeFileManager fake(row.onCopy, row.list);
         ASSERT_NE(fake.Window(), 0u);
-        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                 QString::number(fake.Window())});
-        ASSERT_TRUE(WaitFor([&] { return Active() == fake.Window(); })) << "not in front";
+        ASSERT_TRUE(Activate(fake.Window())) << "not in front";
         Key("space");
         ASSERT_TRUE(WaitFor([&] { return fake.Copied(); })) << "no copy command";
-        EXPECT_TRUE(WaitFor([&] {
-            const XDisplay::WindowId owner = x.SelectionOwner("CLIPBOARD");
-            return owner != 0 && owner != userOwner && Clipboard() == text;
-        }));
+        EXPECT_TRUE(WaitFor([&] { return ClipboardGivenBack(userOwner, text); }));
         EXPECT_EQ(Caption(), QStringLiteral("Quillet"));
         if (row.onCopy == FakeFileManager::OnCopy::NeverAnswer) {
             EXPECT_TRUE(WaitFor([&] { return WindowsOf(first, QString()).size() == 2; }))
@@ -390,9 +391,7 @@ TEST_F(SpaceKeyInFileManager, ALargeClipboardComesBackWhole) {
     FakeFileManager fake(FakeFileManager::OnCopy::Serve,
                          "file://" + home.filePath(QStringLiteral("a.txt")).toUtf8() + "\r\n");
     ASSERT_NE(fake.Window(), 0u);
-    Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-             QString::number(fake.Window())});
-    ASSERT_TRUE(WaitFor([&] { return Active() == fake.Window(); })) << "not in front";
+    ASSERT_TRUE(Activate(fake.Window())) << "not in front";
     Key("space");
     ASSERT_TRUE(WaitFor([&] { return Caption() == QStringLiteral("a.txtのプレビュー"); }))
         << Caption().toStdString();
