@@ -2,7 +2,9 @@
 // Small helpers the benchmarks share.
 
 #include <QByteArray>
+#include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 // Unit repeated until Size bytes, cut at Size.
 inline QByteArray Repeat(const QByteArray& unit, qsizetype size) {
@@ -19,4 +21,16 @@ inline long PeakRssKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// The process's resident memory now, in KiB.
+inline long ResidentKiB() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }

@@ -1,11 +1,14 @@
-// Time from ShowTextPreview to the first paint, and the process's peak memory,
-// for big text files. One case per process so that the peak belongs to it:
-//   quillet_bench_text CASE [RUNS]     CASE: sjis1m sjis10m log100m oneline2m rtf1m
+// Time from ShowTextPreview to the first paint and to every line indexed, and the
+// process's peak memory, for big text files. One case per process so that the
+// peak belongs to it:
+//   quillet_bench_text CASE [RUNS]
+//   CASE: sjis1m sjis10m log100m log1g oneline2m rtf1m
 
 #include "BenchSupport.h"
 
 #include "app/Application.h"
 #include "app/Unit1.h"
+#include "platform/LargeTextView.h"
 #include "platform/MessageBox.h"
 
 #include <QElapsedTimer>
@@ -36,15 +39,16 @@ QByteArray ToShiftJis(const QString& text) {
     return out;
 }
 
-QByteArray Generate(const QString& which) {
+// The case's bytes, made a piece at a time: a gigabyte never sits in memory.
+QByteArray Generate(const QString& which, qint64 piece) {
     const QString line =
         QStringLiteral("日本語の文章と English words が混ざった行です。番号 12345\r\n");
     if (which == u"sjis1m")
         return Repeat(ToShiftJis(line), 1 << 20);
     if (which == u"sjis10m")
         return Repeat(ToShiftJis(line), 10 << 20);
-    if (which == u"log100m")
-        return Repeat("2026-12-15 04:31:07 INFO request served in 12 ms\n", 100 << 20);
+    if (which == u"log100m" || which == u"log1g")
+        return Repeat("2026-12-15 04:31:07 INFO request served in 12 ms\n", piece);
     if (which == u"oneline2m")
         return Repeat("lorem ipsum dolor sit amet ", 2 << 20);
     if (which == u"rtf1m") {
@@ -74,27 +78,44 @@ int main(int argc, char** argv) {
         dir.filePath(which + (which == u"rtf1m" ? QStringLiteral(".rtf") : QStringLiteral(".txt")));
     {
         QFile f(path);
-        const QByteArray bytes = Generate(which);
-        if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        // The gigabyte log is 16 copies of 64 MB.
+        const bool gigabyte = which == u"log1g";
+        const QByteArray bytes = Generate(which, gigabyte ? 64 << 20 : 100 << 20);
+        if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly)) {
             std::fputs("unknown case or cannot write\n", stderr);
             return 2;
         }
+        for (int i = 0; i < (gigabyte ? 16 : 1); ++i) {
+            if (f.write(bytes) != bytes.size()) {
+                std::fputs("cannot write\n", stderr);
+                return 2;
+            }
+        }
     }
+    const long peakBefore = PeakRssKiB();
     TQuilletMainForm form;
     form.show();
     app.processEvents();
     std::vector<double> ms;
+    std::vector<double> indexed;
+    auto* view = form.RichEditPreview->findChild<LargeTextView*>();
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
         form.ShowTextPreview(path, -1);
         form.RichEditPreview->repaint(); // the first paint of the shown text
         ms.push_back(t.nsecsElapsed() / 1e6);
+        while (!view->IsIndexed())
+            app.processEvents(QEventLoop::WaitForMoreEvents);
+        indexed.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf(
-        "%s: file %.1f MB, median %.0f ms (min %.0f, max %.0f, %d runs), peak RSS %.0f MB\n",
-        argv[1], QFileInfo(path).size() / 1048576.0, ms[ms.size() / 2], ms.front(), ms.back(), runs,
-        PeakRssKiB() / 1024.0);
+    std::sort(indexed.begin(), indexed.end());
+    std::printf("%s: file %.1f MB, first paint median %.1f ms (min %.1f, max %.1f, %d runs), "
+                "all lines known %.0f ms, resident %.0f MB after, peak %.0f MB (%.0f MB before the "
+                "first preview)\n",
+                argv[1], QFileInfo(path).size() / 1048576.0, ms[ms.size() / 2], ms.front(),
+                ms.back(), runs, indexed[indexed.size() / 2], ResidentKiB() / 1024.0,
+                PeakRssKiB() / 1024.0, peakBefore / 1024.0);
     return 0;
 }

@@ -11,7 +11,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
-#include <cstring>
+#include <limits>
 
 namespace quillet {
 
@@ -19,165 +19,63 @@ namespace {
 
 // Room between the frame and the text, as the platform's text control leaves.
 constexpr qreal Margin = 4;
-
-const char* FindByte(const char* from, const char* end, char c) {
-    const void* hit = std::memchr(from, c, size_t(end - from));
-    return hit ? static_cast<const char*>(hit) : end;
-}
-
-bool IsContinuationByte(char c) {
-    return (uchar(c) & 0xC0) == 0x80;
-}
-
-// Moves a cut back to the start of a UTF-8 sequence, so that no character (and
-// no surrogate pair after decoding) is split. Invalid runs are cut anyway.
-qint64 CutAtCharacter(const char* data, qint64 begin, qint64 cut) {
-    for (int i = 0; i < 3 && cut > begin && IsContinuationByte(data[cut]); ++i)
-        --cut;
-    return cut;
-}
-
-qint64 SegmentsOf(qint64 length) {
-    const qint64 s = LineIndex::SegmentBytes;
-    return length > s ? (length + s - 1) / s : 1;
-}
-
-// An upper bound of the number of lines, so that the index is allocated once:
-// growing it would copy it and touch fresh memory several times over.
-qint64 CountLinesAtMost(const char* from, const char* end) {
-    qint64 count = 1;
-    for (char c : {'\n', '\r'})
-        for (const char* p = from; (p = FindByte(p, end, c)) != end; ++p)
-            ++count;
-    return count;
-}
+// What is indexed before the first paint: more than a screen needs, in any case
+// (a line longer than this makes many rows), and quick to scan.
+constexpr qint64 HeadBytes = qint64(1) << 20;
+// The caret of Select All: the end of the text, wherever indexing has got to.
+constexpr qint64 EndRow = std::numeric_limits<qint64>::max();
 
 } // namespace
-
-void LineIndex::Clear() {
-    data_ = nullptr;
-    size_ = 0;
-    starts_.assign(1, 0);
-    wraps_.clear();
-    longLines_.clear();
-    rows_ = 1;
-}
-
-qint64 LineIndex::Start(qsizetype line) const {
-    const auto wrapped = std::upper_bound(wraps_.begin(), wraps_.end(), line) - wraps_.begin();
-    return (qint64(wrapped) << 32) | starts_[size_t(line)];
-}
-
-void LineIndex::AddLine(qint64 start, qint64 contentEnd) {
-    const qint64 segments = SegmentsOf(contentEnd - start);
-    if (segments > 1)
-        longLines_.push_back({LineCount(), rows_, segments});
-    while (qint64(wraps_.size()) < start >> 32)
-        wraps_.push_back(LineCount());
-    starts_.push_back(quint32(start));
-    rows_ += segments;
-}
-
-void LineIndex::Build(const QByteArray& utf8) {
-    data_ = utf8.constData();
-    size_ = utf8.size();
-    const char* end = data_ + size_;
-    // Fresh containers, so that a big text shown before leaves no memory behind.
-    starts_ = {};
-    starts_.reserve(size_t(CountLinesAtMost(data_, end)));
-    wraps_ = {};
-    longLines_ = {};
-    rows_ = 0;
-    // The next CR and LF are each searched once per pass over them.
-    const char* cr = FindByte(data_, end, '\r');
-    const char* lf = FindByte(data_, end, '\n');
-    qint64 lineStart = 0;
-    for (;;) {
-        const char* brk = std::min(cr, lf);
-        if (brk == end)
-            break;
-        const char* next = brk + 1;
-        if (brk == cr && next < end && *next == '\n')
-            ++next;
-        AddLine(lineStart, brk - data_);
-        lineStart = next - data_;
-        if (cr < next)
-            cr = FindByte(next, end, '\r');
-        if (lf < next)
-            lf = FindByte(next, end, '\n');
-    }
-    AddLine(lineStart, size_);
-}
-
-std::pair<qint64, qint64> LineIndex::LineBytes(qsizetype line) const {
-    const qint64 begin = Start(line);
-    if (line + 1 >= LineCount())
-        return {begin, size_};
-    qint64 end = Start(line + 1);
-    if (end > begin && data_[end - 1] == '\n')
-        --end;
-    if (end > begin && data_[end - 1] == '\r')
-        --end;
-    return {begin, end};
-}
-
-const LineIndex::LongLine* LineIndex::LongLineAtOrBefore(qint64 row) const {
-    auto it = std::upper_bound(longLines_.begin(), longLines_.end(), row,
-                               [](qint64 r, const LongLine& l) { return r < l.firstRow; });
-    return it == longLines_.begin() ? nullptr : &*(it - 1);
-}
-
-qsizetype LineIndex::LineOfRow(qint64 row) const {
-    const LongLine* l = LongLineAtOrBefore(row);
-    if (!l)
-        return qsizetype(row);
-    if (row < l->firstRow + l->segments)
-        return l->line;
-    return l->line + 1 + qsizetype(row - l->firstRow - l->segments);
-}
-
-qint64 LineIndex::FirstRowOfLine(qsizetype line) const {
-    auto it = std::upper_bound(longLines_.begin(), longLines_.end(), line,
-                               [](qsizetype n, const LongLine& l) { return n < l.line; });
-    if (it == longLines_.begin())
-        return line;
-    const LongLine& l = *(it - 1);
-    if (l.line == line)
-        return l.firstRow;
-    return l.firstRow + l.segments + (line - l.line - 1);
-}
-
-std::pair<qint64, qint64> LineIndex::RowBytes(qint64 row) const {
-    const qsizetype line = LineOfRow(row);
-    const auto [begin, end] = LineBytes(line);
-    const qint64 segments = SegmentsOf(end - begin);
-    if (segments == 1)
-        return {begin, end};
-    const qint64 segment = row - FirstRowOfLine(line);
-    const qint64 from = CutAtCharacter(data_, begin, begin + segment * SegmentBytes);
-    const qint64 to = segment + 1 == segments
-                          ? end
-                          : CutAtCharacter(data_, begin, begin + (segment + 1) * SegmentBytes);
-    return {from, to};
-}
 
 LargeTextView::LargeTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
-    index_.Build(bytes_);
 }
 
 LargeTextView::~LargeTextView() = default;
 
-void LargeTextView::SetUtf8(QByteArray utf8) {
-    bytes_ = std::move(utf8);
-    index_.Build(bytes_);
+void LargeTextView::SetSource(TextSource source) {
+    indexer_.reset();
+    source_ = std::move(source);
+    index_.Reset(&source_);
+    std::vector<qint64> starts;
+    const qint64 head = ScanLineStarts(source_, 0, std::min(source_.Size(), HeadBytes), starts);
+    index_.AddStarts(starts);
+    if (head >= source_.Size())
+        index_.Finish();
+    else
+        indexer_ = std::make_unique<LineIndexer>(
+            source_, head,
+            [this](const std::vector<qint64>& more, bool finished) { TakeLines(more, finished); });
     top_ = {};
     anchor_ = caret_ = {};
+    followEnd_ = false;
     painted_.clear();
     Relayout();
-    viewport()->update();
+}
+
+void LargeTextView::TakeLines(const std::vector<qint64>& starts, bool finished) {
+    // A screen that ended with the lines known so far shows the new ones.
+    const bool screenShort = paintedToEnd_;
+    index_.AddStarts(starts);
+    if (finished)
+        index_.Finish();
+    UpdateRange();
+    if (finished && followEnd_)
+        ScrollToEnd();
+    else if (screenShort)
+        viewport()->update();
+    if (finished)
+        emit Indexed();
+}
+
+bool LargeTextView::IsIndexed() const {
+    return index_.Finished();
+}
+
+void LargeTextView::SetUtf8(QByteArray utf8) {
+    SetSource(TextSource::Utf8(std::move(utf8)));
 }
 
 void LargeTextView::SetText(const QString& text) {
@@ -192,37 +90,18 @@ QString LargeTextView::LineText(qsizetype line) const {
     if (line < 0 || line >= LineCount())
         return {};
     const auto [begin, end] = index_.LineBytes(line);
-    return QString::fromUtf8(bytes_.constData() + begin, end - begin);
+    return source_.Decode(begin, end);
 }
 
 QString LargeTextView::RowText(qint64 row) const {
     if (row < 0 || row >= RowCount())
         return {};
     const auto [begin, end] = index_.RowBytes(row);
-    return QString::fromUtf8(bytes_.constData() + begin, end - begin);
+    return source_.Decode(begin, end);
 }
 
 QString LargeTextView::Text(qsizetype max) const {
-    if (max < 0 && !bytes_.contains('\r'))
-        return QString::fromUtf8(bytes_);
-    QString out;
-    for (qsizetype line = 0; line < LineCount(); ++line) {
-        if (line > 0)
-            out += u'\n';
-        if (max >= 0 && out.size() >= max)
-            break;
-        auto [begin, end] = index_.LineBytes(line);
-        // A UTF-8 sequence of at most 4 bytes gives at least one UTF-16 unit, so
-        // this many bytes hold the characters still wanted.
-        if (max >= 0)
-            end = std::min(end, begin + 4 * qint64(max - out.size()) + 4);
-        out += QString::fromUtf8(bytes_.constData() + begin, end - begin);
-        if (max >= 0 && out.size() >= max)
-            break;
-    }
-    if (max >= 0)
-        out.truncate(max);
-    return out;
+    return source_.Text(max);
 }
 
 qsizetype LargeTextView::FirstVisibleLine() const {
@@ -284,7 +163,17 @@ LargeTextView::Position LargeTextView::EndPosition() const {
 }
 
 void LargeTextView::Relayout() {
-    end_ = EndPosition();
+    const bool follow = followEnd_;
+    UpdateRange();
+    ScrollTo(follow ? end_ : top_);
+    followEnd_ = follow;
+}
+
+void LargeTextView::UpdateRange() {
+    // Until every line is known the last one known may come to the top: laying
+    // out the screen before it each time would bring back pages of the text
+    // that indexing has let go.
+    end_ = index_.Finished() ? EndPosition() : Position{std::max<qint64>(0, RowCount() - 1), 0};
     QScrollBar* bar = verticalScrollBar();
     syncing_ = true;
     bar->setRange(0, int(std::min<qint64>(end_.row, INT_MAX)));
@@ -292,10 +181,10 @@ void LargeTextView::Relayout() {
     bar->setPageStep(std::max(1, int(TextHeight()) / lineHeight));
     bar->setSingleStep(1);
     syncing_ = false;
-    ScrollTo(top_);
 }
 
 void LargeTextView::ScrollTo(Position pos) {
+    followEnd_ = false;
     top_ = std::clamp(pos, Position{}, end_);
     syncing_ = true;
     verticalScrollBar()->setValue(int(std::min<qint64>(top_.row, INT_MAX)));
@@ -309,6 +198,8 @@ void LargeTextView::ScrollToTop() {
 
 void LargeTextView::ScrollToEnd() {
     ScrollTo(end_);
+    // The end of a text still being indexed is reached when it is known.
+    followEnd_ = !index_.Finished();
 }
 
 void LargeTextView::ScrollLines(int lines) {
@@ -347,20 +238,22 @@ void LargeTextView::scrollContentsBy(int, int) {
         ScrollTo({bar->value(), 0});
 }
 
-LargeTextView::Cursor LargeTextView::EndCursor() const {
+LargeTextView::Cursor LargeTextView::LastCursor() const {
     return {RowCount() - 1, RowText(RowCount() - 1).size()};
 }
 
 void LargeTextView::SelectAll() {
     anchor_ = {};
-    caret_ = EndCursor();
+    caret_ = {EndRow, 0};
     viewport()->update();
 }
 
 QString LargeTextView::SelectedText() const {
-    const auto [from, to] = std::minmax(anchor_, caret_);
-    if (from == Cursor{} && to == EndCursor())
+    const Cursor from = std::min(anchor_, caret_);
+    const Cursor last = std::max(anchor_, caret_);
+    if (from == Cursor{} && (last.row == EndRow || (IsIndexed() && last == LastCursor())))
         return Text();
+    const Cursor to = std::min(last, LastCursor());
     QString out;
     for (qint64 row = from.row; row <= to.row && from != to; ++row) {
         if (row > from.row && index_.FirstRowOfLine(index_.LineOfRow(row)) == row)
@@ -431,7 +324,12 @@ void LargeTextView::paintEvent(QPaintEvent*) {
     const QRectF clip = viewport()->rect();
     qreal y = Margin;
     lastVisibleLine_ = FirstVisibleLine() - 1;
-    for (qint64 row = top_.row; row < RowCount() && y < clip.bottom(); ++row) {
+    paintedToEnd_ = true;
+    for (qint64 row = top_.row; row < RowCount(); ++row) {
+        if (y >= clip.bottom()) {
+            paintedToEnd_ = false;
+            break;
+        }
         const qreal height = LayoutRow(row, layout);
         const qreal skip =
             row == top_.row && top_.sub < layout.lineCount() ? layout.lineAt(top_.sub).y() : 0;

@@ -1,57 +1,23 @@
 #pragma once
-// A read-only plain-text view for texts of any size. It keeps the UTF-8 bytes
-// (shared, not copied) and an index of line starts, and decodes and lays out
-// only what is on screen, so a big file shows at once and costs little memory.
+// A read-only plain-text view for texts of any size. It keeps the bytes (shared,
+// not copied: a file's are mapped) and an index of line starts, and decodes and
+// lays out only what is on screen, so a big file shows at once and costs little
+// memory. The start of the text is indexed before the first paint and the rest
+// in the background; until then the view scrolls over the lines known so far.
+
+#include "platform/LineIndex.h"
+#include "platform/LineIndexer.h"
+#include "platform/TextSource.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QTextLayout;
 
 namespace quillet {
-
-// Where the line ends of a text are and how they scroll. A row is what the
-// vertical scroll bar counts: a line, or a piece of a line longer than
-// SegmentBytes, so that a huge line never has to be laid out whole.
-class LineIndex {
-public:
-    static constexpr qsizetype SegmentBytes = 4096;
-
-    // One linear pass over Utf8; "\n", "\r\n" and a lone "\r" end a line.
-    // There is always one line more than there are line ends.
-    void Build(const QByteArray& utf8);
-    void Clear();
-
-    qsizetype LineCount() const { return qsizetype(starts_.size()); }
-    qint64 RowCount() const { return rows_; }
-    // The bytes of a line without its line end, as [begin, end).
-    std::pair<qint64, qint64> LineBytes(qsizetype line) const;
-    std::pair<qint64, qint64> RowBytes(qint64 row) const;
-    qsizetype LineOfRow(qint64 row) const;
-    qint64 FirstRowOfLine(qsizetype line) const;
-
-private:
-    struct LongLine {
-        qsizetype line;
-        qint64 firstRow;
-        qint64 segments;
-    };
-    const LongLine* LongLineAtOrBefore(qint64 row) const;
-    void AddLine(qint64 start, qint64 contentEnd);
-
-    qint64 Start(qsizetype line) const;
-
-    const char* data_ = nullptr;
-    qint64 size_ = 0;
-    // Line starts are kept in 32 bits, half the memory of full offsets; Wraps_
-    // holds the first line of each further 4 GiB of text.
-    std::vector<quint32> starts_{0};
-    std::vector<qsizetype> wraps_;
-    std::vector<LongLine> longLines_;
-    qint64 rows_ = 1;
-};
 
 class LargeTextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -59,13 +25,19 @@ public:
     explicit LargeTextView(QWidget* parent = nullptr);
     ~LargeTextView() override;
 
-    // Shows Utf8; invalid sequences show as U+FFFD. The bytes are shared.
+    // Shows Source from its start; bytes its encoding cannot decode show as U+FFFD.
+    void SetSource(TextSource source);
+    // Shows Utf8. The bytes are shared.
     void SetUtf8(QByteArray utf8);
     void SetText(const QString& text);
     void Clear();
 
-    // The text with "\n" line ends, at most Max characters (all when negative).
+    // The text with "\n" line ends, at most Max characters (all when negative),
+    // indexed or not.
     QString Text(qsizetype max = -1) const;
+    // Whether every line is known; Indexed is sent when it becomes so. Lines and
+    // rows count those known so far.
+    bool IsIndexed() const;
     qsizetype LineCount() const { return index_.LineCount(); }
     QString LineText(qsizetype line) const;
     qint64 RowCount() const { return index_.RowCount(); }
@@ -78,15 +50,20 @@ public:
     qint64 LaidOutCharacters() const { return laidOut_; }
 
     void ScrollToTop();
+    // Shows the last lines known, and the last line of the text once it is known,
+    // unless the view has been scrolled elsewhere by then.
     void ScrollToEnd();
     // Scrolls by screen lines (wrapped lines count one each); negative is up.
     void ScrollLines(int lines);
 
     // Selection by mouse (a drag, Shift+click) or Ctrl+A; Ctrl+C copies it
-    // with "\n" line ends.
+    // with "\n" line ends. Select All takes the whole text, indexed or not.
     void SelectAll();
     QString SelectedText() const;
     void Copy() const;
+
+signals:
+    void Indexed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -115,7 +92,7 @@ private:
         qint64 row;
         qreal top;
     };
-    Cursor EndCursor() const;
+    Cursor LastCursor() const;
     Cursor CursorAt(QPointF point) const;
     qreal LayoutRow(qint64 row, QTextLayout& layout) const;
     int ScreenLinesOfRow(qint64 row) const;
@@ -123,17 +100,22 @@ private:
     qreal TextHeight() const;
     Position EndPosition() const;
     void Relayout();
+    void UpdateRange();
+    void TakeLines(const std::vector<qint64>& starts, bool finished);
     void ScrollTo(Position pos);
     void SyncScrollBar();
 
-    QByteArray bytes_;
+    TextSource source_;
     LineIndex index_;
+    std::unique_ptr<LineIndexer> indexer_;
     Position top_;
     Position end_;
     Cursor anchor_;
     Cursor caret_;
     std::vector<PaintedRow> painted_;
     bool syncing_ = false;
+    bool followEnd_ = false;
+    bool paintedToEnd_ = true;
     int wheelDelta_ = 0;
     qsizetype lastVisibleLine_ = 0;
     mutable qint64 laidOut_ = 0;

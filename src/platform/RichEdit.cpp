@@ -14,6 +14,9 @@ namespace quillet {
 
 namespace {
 
+// The most of a rich text file the rich view reads.
+constexpr qint64 RichTextLimit = qint64(32) << 20;
+
 void SetUpView(QAbstractScrollArea* view) {
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view->setFrameShape(QFrame::StyledPanel);
@@ -89,9 +92,12 @@ void TRichEdit::LoadPlainText(const QString& text) {
     ShowView(plain_);
 }
 
-void TRichEdit::LoadFromBytes(QByteArray bytes, int codePage) {
+void TRichEdit::LoadFromBytes(std::shared_ptr<const FileBytes> bytes, int codePage) {
     rich_->clear();
-    const RtfRead read = PlainText ? RtfRead::NotRtf : ReadRtf(bytes, *rich_->document());
+    // The rich view lays out a whole document: a bigger one is read in part.
+    const QByteArray head =
+        QByteArray::fromRawData(bytes->Data(), std::min(bytes->Size(), RichTextLimit));
+    const RtfRead read = PlainText ? RtfRead::NotRtf : ReadRtf(head, *rich_->document());
     if (read == RtfRead::Whole) {
         // The view's cursor moved along with the reading; show the start.
         rich_->moveCursor(QTextCursor::Start);
@@ -101,19 +107,15 @@ void TRichEdit::LoadFromBytes(QByteArray bytes, int codePage) {
     }
     rich_->clear();
     if (read == RtfRead::OverLimits) {
-        plain_->SetText(RtfPlainText(bytes));
+        plain_->SetText(RtfPlainText(head));
         ShowView(plain_,
                  QStringLiteral("大きな文書のため、書式を省いて文字だけを表示しています。"));
         return;
     }
-    // UTF-8 is shown from the file's own bytes, without a decoded copy.
-    if (codePage == CP_UTF8 || !IsKnownCodePage(codePage)) {
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
-        plain_->SetUtf8(std::move(bytes));
-    } else {
-        plain_->SetText(DecodeTextToShow(bytes, codePage));
-    }
+    if (TextSource::DecodesPiecewise(codePage) || !IsKnownCodePage(codePage))
+        plain_->SetSource(TextSource::InCodePage(std::move(bytes), codePage));
+    else // shift states run across lines: decoded whole
+        plain_->SetText(DecodeTextToShow(QByteArrayView(bytes->Data(), bytes->Size()), codePage));
     ShowView(plain_);
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 class QStackedLayout;
@@ -12,6 +13,7 @@ class QTextEdit;
 
 namespace quillet {
 
+class FileBytes;
 class LargeTextView;
 
 class TRichEdit : public QWidget {
@@ -29,8 +31,9 @@ public:
     // Loads a file's bytes. Plain text is decoded with the code page and shown
     // without a byte-order mark; rich text that cannot be read as such is shown
     // as plain text. Rich text beyond what the rich view can lay out quickly is
-    // shown as its text alone, with a note above it that says so.
-    void LoadFromBytes(QByteArray bytes, int codePage);
+    // shown as its text alone, with a note above it that says so. The bytes are
+    // kept, not copied.
+    void LoadFromBytes(std::shared_ptr<const FileBytes> bytes, int codePage);
     void LoadPlainText(const QString& text);
     // Whether rich text is what is shown now.
     bool ShowsRichText() const;

@@ -2,13 +2,13 @@
 
 #include "app/Unit1.h"
 
-#include "platform/FileAccess.h"
+#include "platform/FileBytes.h"
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "text/EncodeDetect.h"
 
 #include <QBuffer>
-#include <optional>
+#include <memory>
 #include <stdexcept>
 
 namespace quillet {
@@ -16,20 +16,16 @@ namespace quillet {
 namespace {
 
 constexpr qint32 SampleLimit = 1024;
-// The most of a file the text view shows: plain text is laid out lazily and shown
-// from its bytes, rich text becomes a whole document.
-constexpr qint64 PlainTextLimit = qint64(256) << 20;
-constexpr qint64 RichTextLimit = qint64(32) << 20;
 
-// The file's first Limit bytes; an error names the file and the reason.
-QByteArray ReadTextFile(const QString& path, qint64 limit) {
+// The file's bytes, mapped; an error names the file and the reason.
+std::shared_ptr<const FileBytes> OpenTextFile(const QString& path) {
     QString why;
-    std::optional<QByteArray> bytes = ReadRegularFile(path, limit, &why);
+    std::shared_ptr<const FileBytes> bytes = FileBytes::Open(path, &why);
     if (!bytes)
         throw std::runtime_error(QStringLiteral("ファイルを読み込めません: %1\n%2")
                                      .arg(DisplayName(path), why)
                                      .toStdString());
-    return std::move(*bytes);
+    return bytes;
 }
 
 } // namespace
@@ -42,11 +38,12 @@ void TQuilletMainForm::ShowTextPreview(const QString& path, int slot) {
     PlaceInSlot(edit, slot);
     edit->Clear();
     edit->PlainText = AsciiLower(ExtractFileExt(path)) != u".rtf";
-    // One read serves the detector and the decoder.
-    QByteArray bytes = ReadTextFile(path, edit->PlainText ? PlainTextLimit : RichTextLimit);
+    // One mapping serves the detector and the view, which decodes what it shows.
+    std::shared_ptr<const FileBytes> bytes = OpenTextFile(path);
     int encoding = EncodingUnknown;
     {
-        QBuffer stream(&bytes);
+        QByteArray all = QByteArray::fromRawData(bytes->Data(), bytes->Size());
+        QBuffer stream(&all);
         stream.open(QIODevice::ReadOnly);
         encoding = DetectEncoding(stream, SampleLimit, 0);
     }

@@ -85,6 +85,9 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        // Local files only: with a virtual file system service installed, the
+        // desktop would show the trash and the mounts as icons of its own.
+        env.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
         fileManager.setProcessEnvironment(env);
         fileManager.start(QStringLiteral("pcmanfm"), args);
         ASSERT_TRUE(fileManager.waitForStarted());

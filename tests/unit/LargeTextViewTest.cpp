@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -15,13 +17,26 @@ using namespace quillet;
 
 namespace {
 
-// A shown view of a fixed size, the way a preview slot holds it.
+// Runs events until View knows all its lines, for ten seconds at most.
+bool WaitIndexed(LargeTextView& view) {
+    if (!view.IsIndexed()) {
+        QEventLoop loop;
+        QObject::connect(&view, &LargeTextView::Indexed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return view.IsIndexed();
+}
+
+// A shown view of a fixed size, the way a preview slot holds it, with all its
+// lines known.
 struct ShownView {
     explicit ShownView(const QByteArray& utf8, QSize size = {300, 200}) {
         view.resize(size);
         view.SetUtf8(utf8);
         view.show();
         QApplication::processEvents();
+        EXPECT_TRUE(WaitIndexed(view));
     }
     QImage Grab() { return view.viewport()->grab().toImage(); }
     void Key(int key) {
@@ -274,7 +289,7 @@ void Mouse(LargeTextView& view, QEvent::Type type, QPointF at,
     QApplication::sendEvent(view.viewport(), &event);
 }
 
-void Key(LargeTextView& view, int key, Qt::KeyboardModifiers modifiers) {
+void Key(LargeTextView& view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(&view, &press);
 }
@@ -319,6 +334,44 @@ TEST(LargeTextView, SelectionJoinsThePiecesOfALongLine) {
     const QPointF bottomRight(view.viewport()->width() - 1, view.viewport()->height() - 1);
     Mouse(view, QEvent::MouseButtonPress, bottomRight, Qt::ShiftModifier);
     EXPECT_EQ(view.SelectedText(), u'\n' + QString::fromUtf8(longLine));
+}
+
+TEST(LargeTextView, EndSelectAllAndCopyWorkBeforeIndexingHasFinished) {
+    // Far more than is indexed before the first paint.
+    const QByteArray text = NumberedLines(300000, "\r\n");
+    LargeTextView view;
+    view.resize(300, 200);
+    view.show();
+    QApplication::processEvents();
+    view.SetUtf8(text);
+    // The rest of the lines arrive through the event loop: none has yet.
+    ASSERT_FALSE(view.IsIndexed());
+    view.viewport()->grab();
+    EXPECT_EQ(view.FirstVisibleLine(), 0);
+    EXPECT_GT(view.LastVisibleLine(), 0) << "the first screen is shown";
+    Key(view, Qt::Key_End);
+    Key(view, Qt::Key_A, Qt::ControlModifier);
+    Key(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    ASSERT_TRUE(WaitIndexed(view));
+    EXPECT_EQ(view.LineCount(), 300000);
+    view.viewport()->grab();
+    EXPECT_EQ(view.LastVisibleLine(), 299999) << "End goes on to the end once it is known";
+    EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+}
+
+TEST(LargeTextView, ScrollingAwayWhileIndexingStaysWhereTheUserWent) {
+    LargeTextView view;
+    view.resize(300, 200);
+    view.show();
+    view.SetUtf8(NumberedLines(300000));
+    ASSERT_FALSE(view.IsIndexed());
+    Key(view, Qt::Key_End);
+    Key(view, Qt::Key_Home);
+    ASSERT_TRUE(WaitIndexed(view));
+    view.viewport()->grab();
+    EXPECT_EQ(view.FirstVisibleLine(), 0);
 }
 
 TEST(LargeTextView, ShowsItsHint) {

@@ -7,6 +7,7 @@
 #include "platform/LargeTextView.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -70,6 +71,29 @@ TEST_F(TextPreview, EveryEncodingShowsTheSameTextWithoutItsMark) {
         EXPECT_TRUE(Edit()->PlainText) << c.label;
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(TextPreview, ABigFileShowsItsStartAtOnceAndAllItsLinesSoon) {
+    // Numbered Japanese lines, several megabytes in every encoding.
+    QString text;
+    constexpr int Lines = 120000;
+    for (int i = 0; i < Lines; ++i)
+        text += QStringLiteral("%1行目の日本語テキスト\r\n").arg(i);
+    for (const EncodedCase& c : Encodings) {
+        if (QByteArrayView(c.iconvName).startsWith("ISO-2022"))
+            continue; // decoded whole: its shift state runs across lines
+        form->PreviewPath(MakeFile(QStringLiteral("big.txt"), c.bom + Encode(text, c.iconvName)));
+        auto* view = Edit()->findChild<LargeTextView*>();
+        EXPECT_EQ(view->LineText(0), QStringLiteral("0行目の日本語テキスト")) << c.label;
+        QDeadlineTimer deadline(10000);
+        while (!view->IsIndexed() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(view->IsIndexed()) << c.label;
+        EXPECT_EQ(view->LineCount(), Lines + 1) << c.label;
+        EXPECT_EQ(view->LineText(Lines - 1),
+                  QStringLiteral("%1行目の日本語テキスト").arg(Lines - 1))
+            << c.label;
+    }
 }
 
 TEST_F(TextPreview, Utf7IsRecognisedByItsShiftSequences) {
