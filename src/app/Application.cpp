@@ -1,15 +1,13 @@
 #include "app/Application.h"
 
+#include "instance/RuntimeFolder.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "preview/FileInfo.h"
 
-#include <QDir>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quillet {
 
@@ -58,16 +56,7 @@ void PrepareProcessEnvironment() {
     // Without TZ every local-time conversion reads the zone file again.
     if (!std::getenv("TZ"))
         setenv("TZ", ":/etc/localtime", 1);
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        const QByteArray dir =
-            QDir::tempPath().toUtf8() + "/quillet-runtime-" + QByteArray::number(getuid());
-        if (mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) {
-            struct stat st {};
-            if (lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-                (st.st_mode & 077) == 0)
-                setenv("XDG_RUNTIME_DIR", dir.constData(), 1);
-        }
-    }
+    EnsureRuntimeFolderVariable();
 }
 
 } // namespace quillet

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
-#include "platform/Paths.h"
+#include "instance/AbsolutePath.h"
+#include "platform/NativeNames.h"
 
 namespace quillet {
 
@@ -78,25 +79,8 @@ QString VersionText() {
 }
 
 QString AbsoluteArgument(const QString& argument, const QString& folder) {
-    if (argument.isEmpty() || argument == u"/S")
-        return argument;
-    const bool relative = !argument.startsWith(PathDelim);
-    QStringList parts;
-    if (relative)
-        parts = folder.split(PathDelim, Qt::SkipEmptyParts);
-    bool climbing = relative;
-    for (const QString& part : argument.split(PathDelim, Qt::SkipEmptyParts)) {
-        if (part == u".")
-            continue;
-        if (part == u".." && climbing) {
-            if (!parts.isEmpty())
-                parts.removeLast();
-            continue;
-        }
-        climbing = false;
-        parts.append(part);
-    }
-    return PathDelim + parts.join(PathDelim);
+    return FromNativeName(
+        AbsolutePath(ToNativeName(argument).toStdString(), ToNativeName(folder).toStdString()));
 }
 
 } // namespace quillet

@@ -25,11 +25,8 @@ QString UsageText();
 // "quillet VERSION\n".
 QString VersionText();
 
-// Argument as an absolute path against Folder (the caller's working folder, an
-// absolute path): "." and empty components go, and so does a trailing delimiter;
-// a leading ".." climbs out of Folder, whose components are real folders, but a
-// ".." after a component of Argument stays, since that component may be a link.
-// The empty argument and the exact "/S" (the minimise switch) stay as they are.
+// Argument as an absolute path against Folder (the caller's working folder): the
+// rule of AbsolutePath, which the launcher applies to the same bytes.
 QString AbsoluteArgument(const QString& argument, const QString& folder);
 
 } // namespace quillet

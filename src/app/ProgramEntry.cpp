@@ -17,8 +17,6 @@ namespace quillet {
 
 namespace {
 
-constexpr char MutexName[] = "QuilletX64Mutex";
-
 // Hands the argument to the running instance; a path that does not get there is
 // reported on standard error with exit code 1 instead of being lost silently.
 int HandOver(const QString& argument) {
@@ -81,8 +79,7 @@ void RunFirstInstance(TQuilletApplication& app, const QString& argument) {
 } // namespace
 
 int RunProgram(int& argc, char** argv, const CommandLine& cl) {
-    const std::unique_ptr<InstanceLock> lock =
-        InstanceLock::TryAcquire(QString::fromLatin1(MutexName));
+    const std::unique_ptr<InstanceLock> lock = InstanceLock::TryAcquire();
     if (!lock)
         return RunSecondInstance(argc, argv, cl.firstArgument);
     TQuilletApplication app(argc, argv);

@@ -1,16 +1,14 @@
-// Program entry.
+// The window program's entry; the launcher (src/launcher) starts it.
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/ProgramEntry.h"
 #include "app/Snapshot.h"
+#include "instance/AbsolutePath.h"
 #include "platform/NativeNames.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
-#include <vector>
 
 using namespace quillet;
 
@@ -31,17 +29,6 @@ QStringList ArgumentsOf(int argc, char** argv) {
     return args;
 }
 
-// The caller's working folder; "" when it has gone.
-QString WorkingFolder() {
-    std::vector<char> buffer(4096);
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE)
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-    return FromNativeName(buffer.data());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +44,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // The running instance has a working folder of its own.
-    const QString folder = WorkingFolder();
+    const QString folder = FromNativeName(WorkingFolder());
     if (!folder.isEmpty())
         cl.firstArgument = AbsoluteArgument(cl.firstArgument, folder);
     if (!cl.snapshotMode)

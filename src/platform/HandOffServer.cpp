@@ -1,6 +1,6 @@
 // The running instance's end of the hand-off socket.
 
-#include "platform/HandOffSocket.h"
+#include "instance/HandOffClient.h"
 #include "platform/NativeNames.h"
 #include "platform/SingleInstance.h"
 

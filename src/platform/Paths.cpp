@@ -1,7 +1,9 @@
 #include "platform/Paths.h"
 
+#include "instance/StartPlan.h"
 #include "platform/NativeNames.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -79,8 +81,16 @@ QString ExcludeTrailingDelimiter(const QString& path) {
     return path;
 }
 
+QString CommandPathOf(const QString& program) {
+    const QFileInfo file(program);
+    if (file.fileName() != QLatin1StringView(WindowProgramName))
+        return program;
+    const QFileInfo launcher(file.dir(), QLatin1StringView(LauncherName));
+    return launcher.isFile() && launcher.isExecutable() ? launcher.filePath() : program;
+}
+
 QString RunningProgramPath() {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return CommandPathOf(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
 }
 
 } // namespace quillet

@@ -51,7 +51,12 @@ QString IncludeTrailingDelimiter(const QString& path);
 // Path without its trailing delimiter (the root "/" stays).
 QString ExcludeTrailingDelimiter(const QString& path);
 
-// Full path of the running program file (/proc/self/exe).
+// The command that starts Program: the launcher beside it when Program is the
+// window program, so that shortcuts go through the launcher; else Program.
+QString CommandPathOf(const QString& program);
+
+// Full path of the running program as users start it: CommandPathOf the running
+// program file (/proc/self/exe).
 QString RunningProgramPath();
 
 } // namespace quillet

@@ -4,17 +4,10 @@
 // The running instance holds a lock file in the user's private runtime folder and
 // listens on a Unix-domain socket beside it. A later process finds the lock taken,
 // connects, sends its text and waits until the running instance has handled it.
-//
-// Wire format, client to server: the text's length in bytes as a 4-byte
-// little-endian unsigned integer, then exactly that many bytes: the path as the
-// file system knows it (ToNativeName; UTF-8 for text, a name's other bytes as they
-// are; no terminator, no byte order mark added or removed). Server to client: one
-// byte 0x01 once the receiver has returned, then the server closes the connection.
-// A server that refuses the peer or the text closes the connection without that
-// byte: a peer of another user, a length over MaxHandOffBytes (refused before
-// reading on), a peer that leaves mid-way or stays silent too long, and the peer
-// silent longest when more than MaxHandOffPeers are sending at once.
+// The lock, the wire and the sending end are plain C++ in instance/, shared with
+// the launcher; these are their toolkit-side faces and the listening end.
 
+#include "instance/HandOffClient.h"
 #include "platform/UniqueFd.h"
 
 #include <QObject>
@@ -26,20 +19,9 @@
 
 namespace quillet {
 
-// Names both sides agree on: the lock, and the window class and receiver id that
-// name the socket.
-inline constexpr QStringView InstanceLockName = u"QuilletX64Mutex";
-inline constexpr QStringView HandOffWindowClass = u"TQuilletMainForm";
-inline constexpr int HandOffReceiverId = 1000;
-
-// Longest text a hand-off carries, in bytes.
-inline constexpr quint32 MaxHandOffBytes = 1u << 20;
 // Most peers the server reads from at once; a sender beyond them drops the one that
 // has been silent longest.
 inline constexpr int MaxHandOffPeers = 64;
-// How long a sender waits, in all, for the running instance to take and confirm its
-// text.
-inline constexpr std::chrono::milliseconds HandOffAnswerLimit = std::chrono::seconds(30);
 
 // $XDG_RUNTIME_DIR without a trailing delimiter when it is an absolute path to a real
 // folder (not a link) owned by this user, usable by the user and closed to everybody
@@ -56,7 +38,8 @@ public:
     // the file cannot be made, the file system cannot lock): the process then goes on
     // as the first instance, without the single-instance guarantee; with no safe
     // runtime folder it also goes without hand-off (HandOffServer::Listen refuses).
-    static std::unique_ptr<InstanceLock> TryAcquire(QStringView name = InstanceLockName);
+    static std::unique_ptr<InstanceLock> TryAcquire();
+    static std::unique_ptr<InstanceLock> TryAcquire(QStringView name);
 
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
@@ -105,21 +88,8 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-enum class HandOffResult {
-    Delivered,  // the running instance has handled the text
-    NoInstance, // nobody listens: the caller drops the text
-    Failed      // a listener was found but did not confirm; Why says what happened
-};
-
-// Sends Text to the running instance and blocks until it has handled it, or until
-// AnswerLimit has passed (Failed: a stuck instance must not hang the launcher that
-// started this process). If the running instance dies the kernel closes the
-// connection, which ends the wait with Failed. Safe to call from any thread.
+// HandOffBytes for the text's bytes as the file system knows them (ToNativeName).
 HandOffResult HandOff(const QString& text, QString* why = nullptr,
                       std::chrono::milliseconds answerLimit = HandOffAnswerLimit);
-
-// HandOffAnswerLimit, or $QUILLET_HANDOFF_WAIT_MS when that is a positive number of
-// milliseconds (set by tests that stop the running instance).
-std::chrono::milliseconds HandOffAnswerLimitFromEnvironment();
 
 } // namespace quillet

@@ -59,8 +59,10 @@ public:
 
     // Starts the program with Args as P, with HOME, the XDG folders and the
     // runtime folder (the single-instance lock and socket) in this home, in the
-    // working folder Folder (the home when empty).
-    void Start(QProcess& p, const QStringList& args, const QString& folder = {}) const {
+    // working folder Folder (the home when empty); Program is the command users start
+    // unless given.
+    void Start(QProcess& p, const QStringList& args, const QString& folder = {},
+               const QString& program = QStringLiteral(QUILLET_BIN)) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
@@ -68,7 +70,7 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(folder.isEmpty() ? home.path() : folder);
-        p.start(QStringLiteral(QUILLET_BIN), args);
+        p.start(program, args);
         ASSERT_TRUE(p.waitForStarted());
     }
 
