@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace quillet {
 
@@ -15,6 +17,7 @@ constexpr qint64 WindowBytes = qint64(4) << 20;
 // A delivery holds a bounded number of starts, so that the lists in flight stay small.
 constexpr auto DeliveryInterval = std::chrono::milliseconds(40);
 constexpr size_t DeliveryStarts = size_t(1) << 18;
+constexpr int BackgroundNice = 10;
 
 } // namespace
 
@@ -30,6 +33,9 @@ LineIndexer::~LineIndexer() {
 
 void LineIndexer::Run(const std::stop_token& stop, qint64 from) {
     using Clock = std::chrono::steady_clock;
+    // The window's painting comes first where cores are few (Linux sets the
+    // priority of one thread by its id).
+    ::setpriority(PRIO_PROCESS, id_t(::gettid()), BackgroundNice);
     std::vector<qint64> starts;
     auto lastPost = Clock::now();
     while (!stop.stop_requested()) {
