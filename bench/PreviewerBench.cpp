@@ -6,7 +6,8 @@
 //          through the clipboard included
 // Run on an X server and a session bus of its own, [Space] under a window
 // manager that says which window is in front (bench/run-previewer):
-//   quillet_bench_previewer door|space [RUNS]
+//   quillet_bench_previewer door|space [RUNS] [FILE...]
+// Door runs time the FILEs (absolute paths) as well.
 // Between runs a blank card is shown through the door, so every run paints.
 
 #include "BenchSupport.h"
@@ -192,7 +193,14 @@ int main(int argc, char** argv) {
         std::fputs("the program's window, its door or the file manager did not come\n", stderr);
         return 1;
     }
-    for (const char* name : {"text100k.txt", "photo1080p.jpg"}) {
+    // Door runs take further files from the command line, by absolute path.
+    std::vector<QString> paths{files + QStringLiteral("/text100k.txt"),
+                               files + QStringLiteral("/photo1080p.jpg")};
+    for (int i = 3; !space && i < argc; ++i)
+        paths.push_back(QString::fromLocal8Bit(argv[i]));
+    for (const QString& path : paths) {
+        const QByteArray nameBytes = path.mid(path.lastIndexOf(u'/') + 1).toUtf8();
+        const char* name = nameBytes.constData();
         Figures figures;
         for (int run = 0; run <= runs; ++run) { // run 0 warms up
             QElapsedTimer clock;
@@ -208,12 +216,12 @@ int main(int argc, char** argv) {
             if (space)
                 Press(d, "space");
             else
-                ShowFile(bus, files + u'/' + QString::fromLatin1(name));
+                ShowFile(bus, path);
             const auto [content, final] = Times(Watch(d, window, before, clock, 1000), 0);
             if (run > 0) {
                 figures.contents.push_back(content);
                 figures.finals.push_back(final);
-                figures.missed += !Caption(d, window).startsWith(QString::fromLatin1(name));
+                figures.missed += !Caption(d, window).startsWith(QString::fromUtf8(name));
             }
         }
         Print(space ? "[Space] in pcmanfm" : "ShowFile", name, figures, runs);

@@ -35,6 +35,16 @@ qint64 AllocatedBytes() {
 
 // Lowers this process's open-file limit so that Spare descriptors are left to
 // open, for the object's life.
+// The sanitizers check a virtual call through a pipe of their own: with no
+// descriptor left they report one that is sound.
+bool SanitizersNeedDescriptors() {
+#ifdef __SANITIZE_ADDRESS__
+    return true;
+#else
+    return false;
+#endif
+}
+
 class FileLimit {
 public:
     explicit FileLimit(int spare) {
@@ -99,6 +109,8 @@ using HandOffUnderLoad = HandOffTest;
 // Silent peers hold every descriptor the server may open: the newcomer is worth
 // more than the peer silent longest, so the real hand-off is not queued behind them.
 TEST_F(HandOffUnderLoad, ArrivesWhileSilentPeersUseUpTheDescriptors) {
+    if (SanitizersNeedDescriptors())
+        GTEST_SKIP() << "the sanitizers need free descriptors for their own checks";
     StartServer(60s); // long enough that silence frees nothing during the test
     int report[2];
     ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
@@ -118,6 +130,8 @@ TEST_F(HandOffUnderLoad, ArrivesWhileSilentPeersUseUpTheDescriptors) {
 // With no descriptor left and nobody to drop, a waiting connection keeps the
 // listener readable: the server must not spin on it, and takes it once it can.
 TEST_F(HandOffUnderLoad, WaitsQuietlyForAFreeDescriptor) {
+    if (SanitizersNeedDescriptors())
+        GTEST_SKIP() << "the sanitizers need free descriptors for their own checks";
     StartServer();
     int report[2];
     ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
