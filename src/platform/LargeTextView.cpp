@@ -1,5 +1,7 @@
 #include "platform/LargeTextView.h"
 
+#include "platform/LineIndexer.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -163,10 +165,8 @@ LargeTextView::Position LargeTextView::EndPosition() const {
 }
 
 void LargeTextView::Relayout() {
-    const bool follow = followEnd_;
     UpdateRange();
-    ScrollTo(follow ? end_ : top_);
-    followEnd_ = follow;
+    ScrollTo(followEnd_ ? end_ : top_);
 }
 
 void LargeTextView::UpdateRange() {
@@ -184,7 +184,6 @@ void LargeTextView::UpdateRange() {
 }
 
 void LargeTextView::ScrollTo(Position pos) {
-    followEnd_ = false;
     top_ = std::clamp(pos, Position{}, end_);
     syncing_ = true;
     verticalScrollBar()->setValue(int(std::min<qint64>(top_.row, INT_MAX)));
@@ -193,6 +192,7 @@ void LargeTextView::ScrollTo(Position pos) {
 }
 
 void LargeTextView::ScrollToTop() {
+    followEnd_ = false;
     ScrollTo({});
 }
 
@@ -203,6 +203,7 @@ void LargeTextView::ScrollToEnd() {
 }
 
 void LargeTextView::ScrollLines(int lines) {
+    followEnd_ = false;
     Position pos = top_;
     while (lines > 0 && pos < end_) {
         const int inRow = ScreenLinesOfRow(pos.row);
@@ -231,6 +232,7 @@ void LargeTextView::ScrollLines(int lines) {
 void LargeTextView::scrollContentsBy(int, int) {
     if (syncing_)
         return;
+    followEnd_ = false;
     const QScrollBar* bar = verticalScrollBar();
     if (bar->value() == bar->maximum())
         ScrollTo(end_);

@@ -6,7 +6,6 @@
 // in the background; until then the view scrolls over the lines known so far.
 
 #include "platform/LineIndex.h"
-#include "platform/LineIndexer.h"
 #include "platform/TextSource.h"
 
 #include <QAbstractScrollArea>
@@ -18,6 +17,8 @@
 class QTextLayout;
 
 namespace quillet {
+
+class LineIndexer;
 
 class LargeTextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -114,6 +115,7 @@ private:
     Cursor caret_;
     std::vector<PaintedRow> painted_;
     bool syncing_ = false;
+    // End was asked for before every line was known; any scroll by the user ends it.
     bool followEnd_ = false;
     bool paintedToEnd_ = true;
     int wheelDelta_ = 0;

@@ -97,10 +97,9 @@ TextSource TextSource::InCodePage(std::shared_ptr<const FileBytes> bytes, int co
     source.unit_ = unit.bytes;
     source.bigEndian_ = unit.bigEndian;
     if (bytes) {
-        const QByteArrayView all(bytes->Data(), bytes->Size());
-        const qint64 skip = all.startsWith(ByteOrderMark(source.codePage_))
-                                ? ByteOrderMark(source.codePage_).size()
-                                : 0;
+        const QByteArrayView mark = ByteOrderMark(source.codePage_);
+        const qint64 skip =
+            QByteArrayView(bytes->Data(), bytes->Size()).startsWith(mark) ? mark.size() : 0;
         source.data_ = bytes->Data() + skip;
         source.size_ = bytes->Size() - skip;
         source.bytes_ = std::move(bytes);
