@@ -176,7 +176,7 @@ void TQuilletMainForm::EditReceveChange() {
 
 bool TQuilletMainForm::IsPreviewSettled() const {
     for (const TWebBrowser* view : AWebBrowserPreview) {
-        if (view->isVisible() && view->ReadyState() < 4)
+        if (view->isVisible() && (view->ReadyState() < 4 || !view->IsPainted()))
             return false;
     }
     return true;

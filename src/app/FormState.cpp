@@ -43,7 +43,7 @@ QJsonObject SlotJson(const TQuilletMainForm& f, int i) {
                                          {"text", rich->Text(MaxText)}}},
         {"APanelPreview", QJsonObject{{"visible", Shown(web)},
                                       {"geometry", Geometry(web)},
-                                      {"url", f.AWebBrowserPreview[i]->LocationURL().toString()}}},
+                                      {"url", f.AWebBrowserPreview[i]->LocationURL()}}},
         {"APanelForDir",
          QJsonObject{{"visible", Shown(card)},
                      {"geometry", Geometry(card)},

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QTimer>
 #include <cstdio>
 
 namespace quillet {
@@ -29,11 +30,12 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 }
 
 void WaitSettled(const TQuilletMainForm& form, const QDeadlineTimer& deadline) {
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, QuietMs);
-        if (form.IsPreviewSettled())
-            break;
-    }
+    // The tick wakes the wait, which otherwise sleeps until something happens.
+    QTimer tick;
+    tick.start(QuietMs);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } while (!form.IsPreviewSettled() && !deadline.hasExpired());
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }

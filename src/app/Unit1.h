@@ -12,6 +12,7 @@
 #include "platform/Memo.h"
 #include "platform/RichEdit.h"
 #include "platform/ShellWindows.h"
+#include "platform/WebBrowser.h"
 #include "platform/X11Windows.h"
 #include "preview/FolderList.h"
 #include "preview/PaintHold.h"
@@ -142,6 +143,9 @@ public:
     // Text, CSV, INI and rich text files.
     void ShowTextPreview(const QString& path, int slot);
 
+    // HTML and PDF documents.
+    void ShowWebPreview(const QString& path, int slot);
+
     // The file list below the preview area.
     void MemoFileNameListDblClick();
     void MemoFileNameListKeyDown(int key, Qt::KeyboardModifiers shift);
@@ -215,6 +219,7 @@ private:
     // content is placed.
     [[nodiscard]] PaintHold::Scope HoldPreviewArea();
     void BlankWebView(TWebBrowser* view);
+    void WaitForWebView(const TWebBrowser* view, int timeoutMs, int stepMs);
     void CenterOnScreen();
 
     OsVersionQuery osVersions_;

@@ -225,18 +225,6 @@ void TImage::paintEvent(QPaintEvent*) {
     painter.drawPixmap(PictureRect(), shown);
 }
 
-TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {}
-
-void TWebBrowser::Navigate(const QUrl& url) {
-    // A blank page needs no document engine: it is complete at once.
-    if (url != QUrl(QStringLiteral("about:blank")))
-        throw std::runtime_error(
-            QStringLiteral("文書を表示できません: %1").arg(url.toString()).toStdString());
-    url_ = url;
-    readyState_ = 4;
-    update();
-}
-
 TButton::TButton(QWidget* parent) : QPushButton(parent) {}
 
 } // namespace quillet

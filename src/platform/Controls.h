@@ -2,13 +2,12 @@
 // The small set of form controls the main window is built from. They keep the
 // behaviour the window's logic relies on: alignment inside a parent, labels that
 // size themselves to their wrapped text, pictures drawn proportionally from the
-// top-left corner, a text view with a plain-text mode, a web view with ready states.
+// top-left corner, and a text view with a plain-text mode.
 
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QUrl>
 
 class QMovie;
 
@@ -109,21 +108,6 @@ private:
     bool stretch_ = false;
     bool proportional_ = false;
     bool autoSize_ = false;
-};
-
-// The web view of a slot. Ready states: 0 uninitialised, 1 loading,
-// 3 interactive, 4 complete. Blank pages never start an engine.
-class TWebBrowser : public QWidget {
-    Q_OBJECT
-public:
-    explicit TWebBrowser(QWidget* parent = nullptr);
-    void Navigate(const QUrl& url);
-    int ReadyState() const { return readyState_; }
-    QUrl LocationURL() const { return url_; }
-
-private:
-    QUrl url_;
-    int readyState_ = 0;
 };
 
 // A push button with the integer tag the slot handlers read.

@@ -27,11 +27,13 @@ void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot)
     case PreviewRow::Text:
         ShowTextPreview(path, slot);
         return;
+    case PreviewRow::Web:
+        ShowWebPreview(path, slot);
+        return;
     case PreviewRow::ZipFamily:
     case PreviewRow::Cab:
     case PreviewRow::Lzh:
     case PreviewRow::SevenZip:
-    case PreviewRow::Web:
     case PreviewRow::Sound:
     case PreviewRow::Video:
     case PreviewRow::Converted:
@@ -42,14 +44,6 @@ void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot)
         ShowSingleCard(path);
     else
         ShowQuarterCard(path, slot);
-}
-
-void TQuilletMainForm::ShowWebDocumentInSlot(int slot) {
-    PlaceInSlot(APanelPreview[slot], slot);
-    APanelPreview[slot]->show();
-    APanelPreview[slot]->raise();
-    AWebBrowserPreview[slot]->Navigate(QUrl(QStringLiteral("file://") + SVFileName[slot]));
-    QCoreApplication::processEvents();
 }
 
 void TQuilletMainForm::PlayMedia(const QString& path, int slot) {

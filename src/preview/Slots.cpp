@@ -10,8 +10,6 @@
 #include "shell/UsageHint.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 
 namespace quillet {
 
@@ -21,7 +19,8 @@ constexpr int ButtonWidth = 75;
 constexpr int ButtonHeight = 25;
 constexpr int LabelGap = 5;
 // Longest wait for a web view to blank before the area is cleared anyway.
-constexpr int BlankTimeoutMs = 5000;
+constexpr int BlankTimeoutMs = 2000;
+constexpr int BlankStepMs = 10;
 
 // The width a label's text has when the label is Width wide.
 int TextRoom(const TLabel* label, int width) {
@@ -123,11 +122,7 @@ void TQuilletMainForm::PlaceInSlot(QWidget* control, int slot) {
 
 void TQuilletMainForm::BlankWebView(TWebBrowser* view) {
     view->Navigate(QUrl(QStringLiteral("about:blank")));
-    const QDeadlineTimer deadline(BlankTimeoutMs);
-    while (view->ReadyState() < 3 && !deadline.hasExpired()) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
+    WaitForWebView(view, BlankTimeoutMs, BlankStepMs);
 }
 
 void TQuilletMainForm::HideAllPreviews() {

@@ -1,4 +1,5 @@
 #include "platform/Controls.h"
+#include "platform/WebBrowser.h"
 
 #include <QGlyphRun>
 #include <QRawFont>

@@ -55,7 +55,7 @@ TEST_F(Slots, HideAllPreviewsHidesAndParksEverything) {
         EXPECT_TRUE(form->ARichEditPreview[i]->Text().isEmpty());
         EXPECT_TRUE(form->APanelPreview[i]->isHidden());
         EXPECT_EQ(form->APanelPreview[i]->x(), 378 + 5);
-        EXPECT_EQ(form->AWebBrowserPreview[i]->LocationURL(), QUrl(QStringLiteral("about:blank")));
+        EXPECT_EQ(form->AWebBrowserPreview[i]->LocationURL(), QStringLiteral("about:blank"));
         EXPECT_GE(form->AWebBrowserPreview[i]->ReadyState(), 3);
         EXPECT_TRUE(form->APanelForDir[i]->isHidden());
     }
