@@ -287,3 +287,42 @@ TEST_F(Program, RealWindowPreviewsItsArgument) {
     app.terminate();
     app.waitForFinished(10000);
 }
+
+// Pixels darker than mid-grey in the preview area of a snapshot.
+int DarkPixelsInPreviewArea(const QImage& shot) {
+    const int top = shot.height() - 370; // below the menu bar
+    int dark = 0;
+    for (int y = top; y < top + 270; ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+    return dark;
+}
+
+TEST_F(Program, SnapshotOfAnHtmlPageShowsTheRenderedPage) {
+    const QString file = home.filePath(QStringLiteral("ページ.html"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html><body style='margin:0'><div style='height:100px;background:#000'></div>"
+            "<p>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E</p></body></html>");
+    f.close();
+    const RunResult r = Snapshot({file});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    const QJsonObject web = r.state["slots"][0]["APanelPreview"].toObject();
+    EXPECT_TRUE(web["visible"].toBool());
+    EXPECT_EQ(web["url"].toString(), QStringLiteral("file://") + file);
+    const QImage shot(home.filePath(QStringLiteral("shot.png")));
+    ASSERT_FALSE(shot.isNull());
+    const int top = shot.height() - 370;
+    EXPECT_EQ(qGray(shot.pixel(50, top + 50)), 0) << "the page's black block is drawn";
+    EXPECT_GT(qGray(shot.pixel(50, top + 200)), 200);
+}
+
+TEST_F(Program, SnapshotOfAPdfShowsItsFirstPage) {
+    const RunResult r =
+        Snapshot({Fixture(QStringLiteral("documents/pdfjs_90ms_rksj_h_sample.pdf"))});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    EXPECT_TRUE(r.state["slots"][0]["APanelPreview"]["visible"].toBool());
+    const QImage shot(home.filePath(QStringLiteral("shot.png")));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(DarkPixelsInPreviewArea(shot), 20) << "the page's text is drawn";
+}

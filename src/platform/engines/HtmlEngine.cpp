@@ -34,7 +34,7 @@ const QString StateMark = QStringLiteral("quillet-ready-state:");
 // Reported once the page has drawn a frame after its load finished.
 constexpr int PaintedMark = -1;
 // How long a frame may still be on its way once the page has drawn it.
-constexpr int FrameMomentMs = 50;
+constexpr int FrameMomentMs = 20;
 
 // Only what is on this computer is loaded: local files, inline data and blank pages.
 bool IsLocalScheme(const QString& scheme) {
