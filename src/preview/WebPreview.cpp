@@ -26,28 +26,25 @@ QUrl DocumentUrl(const QString& path) {
 
 void TQuilletMainForm::ShowWebPreview(const QString& path, int slot) {
     const int i = slot < 0 ? 0 : slot;
-    TWebBrowser* view = AWebBrowserPreview[i];
-    {
-        const PaintHold::Scope hold = HoldPreviewArea();
-        if (slot == -1 || slot == 0)
-            ClearingStep();
-        if (slot == -1) {
-            SelectedItem = path;
-            MenuRun->setEnabled(true);
-        }
-        if (slot >= 0 && IsWin10 && AsciiLower(ExtractFileExt(path)) == u".pdf") {
-            SVFileName[slot] = path;
-            ABtnPlay[slot]->setText(QStringLiteral("表示"));
-            ShowButtonCard(path, slot);
-            return;
-        }
-        PlaceInSlot(APanelPreview[i], slot);
-        APanelPreview[i]->show();
-        APanelPreview[i]->raise();
-        view->Navigate(DocumentUrl(path));
+    // The area paints once, with the document readable: the engines draw aside.
+    const PaintHold::Scope hold = HoldPreviewArea();
+    if (slot == -1 || slot == 0)
+        ClearingStep();
+    if (slot == -1) {
+        SelectedItem = path;
+        MenuRun->setEnabled(true);
     }
-    // The area paints while the document comes: a PDF's pages render as they are painted.
-    WaitForWebView(view, DocumentTimeoutMs, DocumentStepMs);
+    if (slot >= 0 && IsWin10 && AsciiLower(ExtractFileExt(path)) == u".pdf") {
+        SVFileName[slot] = path;
+        ABtnPlay[slot]->setText(QStringLiteral("表示"));
+        ShowButtonCard(path, slot);
+        return;
+    }
+    PlaceInSlot(APanelPreview[i], slot);
+    APanelPreview[i]->show();
+    APanelPreview[i]->raise();
+    AWebBrowserPreview[i]->Navigate(DocumentUrl(path));
+    WaitForWebView(AWebBrowserPreview[i], DocumentTimeoutMs, DocumentStepMs);
     if (slot == -1 || slot == 0)
         ActivateMainWindow();
 }

@@ -3,7 +3,6 @@
 
 #include "platform/DocumentEngine.h"
 
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLoggingCategory>
@@ -256,9 +255,9 @@ private:
     }
 
     void AwaitFrame() {
-        auto* surface = view_->findChild<QQuickWidget*>();
         if (painted_ || state_ != ReadyComplete)
             return;
+        auto* surface = view_->findChild<QQuickWidget*>();
         if (!surface) {
             painted_ = true;
             return;
