@@ -1,0 +1,100 @@
+#include "platform/ArchiveRules.h"
+
+#include "text/CodePage.h"
+
+#include <QRegularExpression>
+#include <limits>
+
+namespace quillet {
+
+QString DecodeStoredName(const char* utf8, QByteArrayView raw) {
+    if (utf8 != nullptr)
+        return QString::fromUtf8(utf8);
+    return DecodeCodePage(raw, CP_SHIFT_JIS);
+}
+
+namespace {
+
+bool IsSeparator(QChar c) {
+    return c == u'/' || c == u'\\';
+}
+
+QStringView LastComponent(QStringView name) {
+    qsizetype i = name.size();
+    while (i > 0 && !IsSeparator(name[i - 1]))
+        --i;
+    return name.mid(i);
+}
+
+// A name rooted anywhere but the folder: "/x", "\x", "C:x".
+bool IsRooted(QStringView name) {
+    return (!name.isEmpty() && IsSeparator(name[0])) || (name.size() >= 2 && name[1] == u':');
+}
+
+// The depth below the folder that a relative path reaches, resolving "." and
+// ".."; -1 as soon as it climbs out. Prefix is the depth it starts at.
+int ResolvedDepth(QStringView path, int start) {
+    int depth = start;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !IsSeparator(path[i]))
+            continue;
+        const QStringView part = path.mid(from, i - from);
+        from = i + 1;
+        if (part == u"..") {
+            if (--depth < 0)
+                return -1;
+        } else if (!part.isEmpty() && part != u".") {
+            ++depth;
+        }
+    }
+    return depth;
+}
+
+} // namespace
+
+QString RelativeTargetPath(QStringView storedName, bool restorePath) {
+    if (IsRooted(storedName) || ResolvedDepth(storedName, 0) <= 0)
+        return {};
+    const QStringView path = restorePath ? storedName : LastComponent(storedName);
+    if (path.isEmpty() || path == u"." || path == u"..")
+        return {};
+    return path.toString();
+}
+
+bool LinkStaysInside(QStringView linkName, QStringView target) {
+    if (IsRooted(linkName) || IsRooted(target) || target.isEmpty())
+        return false;
+    const int linkDepth = ResolvedDepth(linkName, 0);
+    if (linkDepth <= 0)
+        return false;
+    // The target is resolved from the folder holding the link.
+    return ResolvedDepth(target, linkDepth - 1) >= 0;
+}
+
+QString RawMemberName(QStringView archiveFileName) {
+    const QStringView name = LastComponent(archiveFileName);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return (dot > 0 ? name.left(dot) : name).toString();
+}
+
+bool MatchesMask(QStringView storedName, QStringView mask) {
+    if (mask == u"*.*" || mask == u"*")
+        return true;
+    // Masks come from a system whose names ignore case.
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask.toString()),
+                                QRegularExpression::CaseInsensitiveOption);
+    return re.match(LastComponent(storedName)).hasMatch();
+}
+
+bool FitsBudget(const ExtractionLimits& limits, qint64 size, qint64 compressed, qint64 free) {
+    size = qMax<qint64>(size, 0);
+    if (free - size < limits.minFreeAfter)
+        return false;
+    if (size <= limits.ratioFrom || compressed < 0 ||
+        compressed > std::numeric_limits<qint64>::max() / limits.maxRatio)
+        return true;
+    return size <= compressed * limits.maxRatio;
+}
+
+} // namespace quillet
