@@ -66,28 +66,20 @@ ArchiveKind TAbArchive::Kind() const {
 
 std::unique_ptr<ArchiveReader> TAbArchive::OpenReader() {
     ++readPasses_;
-    return std::make_unique<ArchiveReader>(fileName_, Kind(), lhaCp932_);
+    return std::make_unique<ArchiveReader>(fileName_, Kind());
 }
 
 // Reads every header once; the data is skipped.
 void TAbArchive::LoadItems() {
     items_.clear();
     auto reader = OpenReader();
-    try {
-        while (reader->Next()) {
-            archive_entry* e = reader->Entry();
-            TAbArchiveItem item;
-            item.FileName = reader->IsRaw() ? RawMemberName(fileName_) : NameOf(e);
-            item.UncompressedSize = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
-            item.IsDirectory = archive_entry_filetype(e) == AE_IFDIR;
-            items_.push_back(std::move(item));
-        }
-    } catch (const std::exception&) {
-        // Without the CP932 option libarchive reads LHA names in UTF-8.
-        if (!reader->IsLha() || !lhaCp932_)
-            throw;
-        lhaCp932_ = false;
-        LoadItems();
+    while (reader->Next()) {
+        archive_entry* e = reader->Entry();
+        TAbArchiveItem item;
+        item.FileName = reader->IsRaw() ? RawMemberName(fileName_) : NameOf(e);
+        item.UncompressedSize = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
+        item.IsDirectory = archive_entry_filetype(e) == AE_IFDIR;
+        items_.push_back(std::move(item));
     }
 }
 
@@ -96,7 +88,6 @@ void TAbArchive::SetFileName(const QString& path) {
     reader_.reset();
     items_.clear();
     fileName_ = path;
-    lhaCp932_ = true;
     try {
         LoadItems();
     } catch (const std::exception& e) {

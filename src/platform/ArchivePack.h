@@ -78,7 +78,6 @@ private:
     QString fileName_;
     std::vector<TAbArchiveItem> items_;
     std::unique_ptr<ArchiveReader> reader_;
-    bool lhaCp932_ = true;
     int readPasses_ = 0;
 };
 

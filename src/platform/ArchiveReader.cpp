@@ -55,23 +55,20 @@ void SupportFormats(archive* a, ArchiveKind kind) {
 
 } // namespace
 
-ArchiveReader::ArchiveReader(const QString& path, ArchiveKind kind, bool lhaCp932)
+ArchiveReader::ArchiveReader(const QString& path, ArchiveKind kind)
     : a_(archive_read_new()), kind_(kind) {
     if (!a_)
         throw std::runtime_error("out of memory");
     archive* a = a_.get();
     SupportFormats(a, kind);
-    // Names without a UTF-8 flag come from Japanese systems.
+    // CAB and LHA names without a UTF flag come from Japanese systems; libarchive
+    // must decode them itself, as it splits their folders at backslashes.
     if (kind == ArchiveKind::Any || kind == ArchiveKind::Cabinet)
         Check(a, archive_read_set_format_option(a, "cab", "hdrcharset", "CP932"));
-    if (kind == ArchiveKind::Any && lhaCp932)
+    if (kind == ArchiveKind::Any)
         Check(a, archive_read_set_format_option(a, "lha", "hdrcharset", "CP932"));
     // The file reader can seek: ZIP reads its central directory, 7z needs it.
     Check(a, archive_read_open_filename(a, ToNativeName(path).constData(), 64 * 1024));
-}
-
-bool ArchiveReader::IsLha() const {
-    return (archive_format(a_.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_LHA;
 }
 
 bool ArchiveReader::IsRaw() const {

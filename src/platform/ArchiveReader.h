@@ -25,9 +25,8 @@ using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
 
 class ArchiveReader {
 public:
-    // Opens Path; throws std::runtime_error with libarchive's reason. LhaCp932
-    // reads LHA names as CP932.
-    ArchiveReader(const QString& path, ArchiveKind kind, bool lhaCp932);
+    // Opens Path; throws std::runtime_error with libarchive's reason.
+    ArchiveReader(const QString& path, ArchiveKind kind);
 
     // Reads the next header, skipping the data of the one before; false at the
     // end. Throws on a damaged header or on input of the wrong kind.
@@ -40,7 +39,6 @@ public:
     archive* Handle() const { return a_.get(); }
     archive_entry* Entry() const { return entry_; }
     int Index() const { return index_; }
-    bool IsLha() const;
     bool IsRaw() const;
     void MarkDataRead() { dataRead_ = true; }
 

@@ -198,6 +198,19 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     atUnknown,
                     {"empty", "dir1/file1", "dir2/file2"}},
+        ListingCase{
+            "corpus_lha_cp932_through_the_unzipper",
+            [](const QString&) { return Corpus("test_read_format_lha_filename_cp932.lzh"); },
+            false,
+            atUnknown,
+            {"漢字.txt", "表.txt"}},
+        ListingCase{
+            "corpus_lha_utf16",
+            [](const QString&) { return Corpus("test_read_format_lha_filename_utf16.lzh"); },
+            false,
+            atUnknown,
+            {"ÜÖÄüöä/äöüÄÖÜ.txt", "ÜÖÄüöä/ [dir]", "ÜÖÄüöä/テスト.txt", "テスト/äöüÄÖÜ.txt",
+             "テスト/ [dir]", "äöüÄÖÜ.txt"}},
         ListingCase{"cab_made_by_gcab", GcabMade, true, atUnknown, {"メモ.txt", "sub/data.csv"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
