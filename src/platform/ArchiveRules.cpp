@@ -26,13 +26,13 @@ QStringView LastComponent(QStringView name) {
     return name.mid(i);
 }
 
-// A name rooted anywhere but the folder: "/x", "\x", "C:x".
+// A name rooted at the file system's root, by either separator.
 bool IsRooted(QStringView name) {
-    return (!name.isEmpty() && IsSeparator(name[0])) || (name.size() >= 2 && name[1] == u':');
+    return !name.isEmpty() && IsSeparator(name[0]);
 }
 
 // The depth below the folder that a relative path reaches, resolving "." and
-// ".."; -1 as soon as it climbs out. Prefix is the depth it starts at.
+// ".."; -1 as soon as it climbs out. Start is the depth it begins at.
 int ResolvedDepth(QStringView path, int start) {
     int depth = start;
     qsizetype from = 0;

@@ -33,6 +33,16 @@ protected:
         a.FreeSpace = [](const QString&) { return qint64(1) << 40; };
     }
 
+    // A component set up as the archive preview sets it up for its kind.
+    std::unique_ptr<TAbArchive> Component(bool cabinet, TArchiveType forced) const {
+        std::unique_ptr<TAbArchive> a(cabinet ? static_cast<TAbArchive*>(new TAbCabExtractor)
+                                              : new TAbUnZipper);
+        Prepare(*a, forced == atBzip2 ? eoCreateDirs : eoCreateDirs | eoRestorePath);
+        a->ForceType = forced != atUnknown;
+        a->ArchiveType = forced;
+        return a;
+    }
+
     QTemporaryDir root_;
     QString base_;
 };
@@ -72,11 +82,7 @@ TEST_P(ArchiveListing, ListsEveryStoredNameAndExtractsEachFile) {
     const ListingCase& c = GetParam();
     const QString path = c.make(root_.path());
     ASSERT_FALSE(HasFailure());
-    std::unique_ptr<TAbArchive> a(c.cabinet ? static_cast<TAbArchive*>(new TAbCabExtractor)
-                                            : new TAbUnZipper);
-    Prepare(*a, c.forced == atBzip2 ? eoCreateDirs : eoCreateDirs | eoRestorePath);
-    a->ForceType = c.forced != atUnknown;
-    a->ArchiveType = c.forced;
+    const auto a = Component(c.cabinet, c.forced);
     a->SetFileName(path);
     EXPECT_EQ(NamesOf(*a), c.names);
     a->ExtractFiles(QStringLiteral("*.*"));
@@ -231,11 +237,7 @@ TEST_P(ArchiveBadInput, FailsWithAMessageAndLeavesNoPartialFile) {
     const BadInputCase& c = GetParam();
     const QString path = c.make(root_.path());
     ASSERT_FALSE(HasFailure());
-    std::unique_ptr<TAbArchive> a(c.cabinet ? static_cast<TAbArchive*>(new TAbCabExtractor)
-                                            : new TAbUnZipper);
-    Prepare(*a, c.forced == atBzip2 ? eoCreateDirs : eoCreateDirs | eoRestorePath);
-    a->ForceType = c.forced != atUnknown;
-    a->ArchiveType = c.forced;
+    const auto a = Component(c.cabinet, c.forced);
     std::string message = MessageOf([&] { a->SetFileName(path); });
     if (!message.empty()) {
         EXPECT_NE(message.find(QFileInfo(path).fileName().toStdString()), std::string::npos)
@@ -353,12 +355,9 @@ TEST_F(ArchiveFolder, Bzip2ContentIsWhollyWritten) {
          QByteArray(70000, 'n')},
     };
     for (const auto& c : cases) {
-        TAbUnZipper a;
-        Prepare(a, eoCreateDirs);
-        a.ForceType = true;
-        a.ArchiveType = atBzip2;
-        a.SetFileName(c.path);
-        a.ExtractFiles(QStringLiteral("*.*"));
+        const auto a = Component(false, atBzip2);
+        a->SetFileName(c.path);
+        a->ExtractFiles(QStringLiteral("*.*"));
         const QString out = base_ + u'/' + QFileInfo(c.path).completeBaseName();
         EXPECT_EQ(ReadFile(out), c.content) << out.toStdString();
     }
@@ -508,15 +507,12 @@ class ArchiveBomb : public ArchiveFolder {
 protected:
     void Check(const QString& path, TArchiveType forced, const ExtractionLimits& limits,
                qint64 freeBytes) {
-        TAbUnZipper a;
-        Prepare(a, forced == atBzip2 ? eoCreateDirs : eoCreateDirs | eoRestorePath);
-        a.ForceType = forced != atUnknown;
-        a.ArchiveType = forced;
-        a.Limits = limits;
-        a.FreeSpace = [freeBytes](const QString&) { return freeBytes; };
-        a.SetFileName(path);
-        ASSERT_EQ(a.Count(), 1);
-        const std::string message = MessageOf([&] { a.ExtractAt(0, QString()); });
+        const auto a = Component(false, forced);
+        a->Limits = limits;
+        a->FreeSpace = [freeBytes](const QString&) { return freeBytes; };
+        a->SetFileName(path);
+        ASSERT_EQ(a->Count(), 1);
+        const std::string message = MessageOf([&] { a->ExtractAt(0, QString()); });
         EXPECT_FALSE(message.empty());
         EXPECT_EQ(FilesUnder(base_), QStringList());
     }

@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"dotdot_out_late", u"d/../../f.txt", u"", u""},
                       TargetCase{"backslash_dotdot_out", u"..\\f.txt", u"", u""},
                       TargetCase{"absolute", u"/etc/passwd", u"", u""},
-                      TargetCase{"drive_letter", u"C:f.txt", u"", u""},
+                      TargetCase{"colon_is_a_name_character", u"C:f.txt", u"C:f.txt", u"C:f.txt"},
                       TargetCase{"the_folder_itself", u"./", u"", u""},
                       TargetCase{"folder_entry", u"d/", u"d/", u""},
                       TargetCase{"empty", u"", u"", u""},
