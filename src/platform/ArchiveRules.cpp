@@ -2,6 +2,7 @@
 
 #include "text/CodePage.h"
 
+#include <QList>
 #include <QRegularExpression>
 #include <limits>
 
@@ -31,22 +32,30 @@ bool IsRooted(QStringView name) {
     return !name.isEmpty() && IsSeparator(name[0]);
 }
 
-// The depth below the folder that a relative path reaches, resolving "." and
-// ".."; -1 as soon as it climbs out. Start is the depth it begins at.
-int ResolvedDepth(QStringView path, int start) {
-    int depth = start;
+// The components of Path between separators, without empty ones and ".".
+QList<QStringView> Parts(QStringView path) {
+    QList<QStringView> parts;
     qsizetype from = 0;
     for (qsizetype i = 0; i <= path.size(); ++i) {
         if (i < path.size() && !IsSeparator(path[i]))
             continue;
         const QStringView part = path.mid(from, i - from);
         from = i + 1;
-        if (part == u"..") {
-            if (--depth < 0)
-                return -1;
-        } else if (!part.isEmpty() && part != u".") {
+        if (!part.isEmpty() && part != u".")
+            parts.append(part);
+    }
+    return parts;
+}
+
+// The depth below the folder that a relative path reaches, resolving "..";
+// -1 as soon as it climbs out.
+int ResolvedDepth(QStringView path) {
+    int depth = 0;
+    for (const QStringView part : Parts(path)) {
+        if (part != u"..")
             ++depth;
-        }
+        else if (--depth < 0)
+            return -1;
     }
     return depth;
 }
@@ -54,7 +63,7 @@ int ResolvedDepth(QStringView path, int start) {
 } // namespace
 
 QString RelativeTargetPath(QStringView storedName, bool restorePath) {
-    if (IsRooted(storedName) || ResolvedDepth(storedName, 0) <= 0)
+    if (IsRooted(storedName) || ResolvedDepth(storedName) <= 0)
         return {};
     const QStringView path = restorePath ? storedName : LastComponent(storedName);
     if (path.isEmpty() || path == u"." || path == u"..")
@@ -62,14 +71,23 @@ QString RelativeTargetPath(QStringView storedName, bool restorePath) {
     return path.toString();
 }
 
+// ".." after a name would climb out of that name's target when the name is
+// itself a link ("y" -> "." makes "y/.." the folder's parent), so a target may
+// only begin with them; from the link's own folder, a real one, they climb as
+// written.
 bool LinkStaysInside(QStringView linkName, QStringView target) {
-    if (IsRooted(linkName) || IsRooted(target) || target.isEmpty())
+    const int linkDepth = ResolvedDepth(linkName);
+    if (IsRooted(linkName) || IsRooted(target) || target.isEmpty() || linkDepth <= 0)
         return false;
-    const int linkDepth = ResolvedDepth(linkName, 0);
-    if (linkDepth <= 0)
-        return false;
-    // The target is resolved from the folder holding the link.
-    return ResolvedDepth(target, linkDepth - 1) >= 0;
+    int depth = linkDepth - 1;
+    bool named = false;
+    for (const QStringView part : Parts(target)) {
+        if (part != u"..")
+            named = true;
+        else if (named || --depth < 0)
+            return false;
+    }
+    return true;
 }
 
 QString RawMemberName(QStringView archiveFileName) {

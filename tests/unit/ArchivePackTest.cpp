@@ -441,6 +441,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kTar,
                     {Symlink("abs", "/tmp"), {"abs/quillet-through.txt", "gotcha"}},
                     {"abs/quillet-through.txt"}},
+        HostileCase{"dotdot_after_a_link_to_the_folder",
+                    kTar,
+                    {Symlink("y", "."), Symlink("x", "y/.."), {"x/outside/keep.txt", "gotcha"}},
+                    // The second link is refused, so the name makes a real folder inside.
+                    {"x/outside/keep.txt"}},
         HostileCase{"symlink_inside_is_kept",
                     kTar,
                     {{"d/real.txt", "real"}, Symlink("d/alias.txt", "real.txt")},

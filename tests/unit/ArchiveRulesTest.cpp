@@ -47,6 +47,11 @@ TEST(ArchiveRules, LinksStayInsideTheFolder) {
     EXPECT_FALSE(LinkStaysInside(u"alias", u"../out.txt"));
     EXPECT_FALSE(LinkStaysInside(u"alias", u"/etc"));
     EXPECT_FALSE(LinkStaysInside(u"alias", u""));
+    EXPECT_TRUE(LinkStaysInside(u"d/e/alias", u"../../top"));
+    EXPECT_TRUE(LinkStaysInside(u"d/e/alias", u"./../f/./g"));
+    // "y" may itself be a link to ".", making "y/.." the folder's parent.
+    EXPECT_FALSE(LinkStaysInside(u"x", u"y/.."));
+    EXPECT_FALSE(LinkStaysInside(u"d/x", u"../y/../z"));
 }
 
 TEST(ArchiveRules, NamesAndMasks) {
