@@ -1,5 +1,6 @@
 #include "platform/ArchiveExtract.h"
 
+#include "platform/ArchiveReader.h"
 #include "platform/NativeNames.h"
 #include "platform/UniqueFd.h"
 
@@ -35,11 +36,6 @@ struct EntryFree {
 
 [[noreturn]] void Fail(const QString& reason) {
     throw std::runtime_error(reason.toStdString());
-}
-
-QString ErrorOf(archive* a) {
-    const char* text = archive_error_string(a);
-    return text ? QString::fromLocal8Bit(text) : QStringLiteral("書き込めません");
 }
 
 // The secure flags refuse absolute paths, so the writer works relative to the
@@ -89,27 +85,27 @@ void CopyData(archive* in, archive* out, const MemberTarget& t, bool& dataStarte
         if (r == ARCHIVE_EOF)
             return;
         if (r < ARCHIVE_WARN)
-            Fail(ErrorOf(in));
+            Fail(ArchiveErrorText(in));
         written = qMax<qint64>(written, offset + qint64(size));
         const qint64 consumed = archive_filter_bytes(in, -1) - start;
         if (!FitsBudget(t.limits, written, consumed, t.freeBytes))
             Fail(QStringLiteral("展開すると大きすぎるため、展開を止めました"));
         if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN)
-            Fail(ErrorOf(out));
+            Fail(ArchiveErrorText(out));
     }
 }
 
 void Write(archive* in, archive* out, archive_entry* e, const MemberTarget& t, bool& created,
            bool& dataStarted) {
     if (archive_write_header(out, e) < ARCHIVE_WARN)
-        Fail(ErrorOf(out));
+        Fail(ArchiveErrorText(out));
     created = archive_entry_filetype(e) == AE_IFREG;
     if (created && archive_entry_hardlink(e) == nullptr)
         CopyData(in, out, t, dataStarted);
     if (archive_write_finish_entry(out) < ARCHIVE_WARN)
-        Fail(ErrorOf(out));
+        Fail(ArchiveErrorText(out));
     if (archive_write_close(out) < ARCHIVE_WARN)
-        Fail(ErrorOf(out));
+        Fail(ArchiveErrorText(out));
 }
 
 } // namespace

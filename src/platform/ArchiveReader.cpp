@@ -14,7 +14,7 @@ void ArchiveFree::operator()(archive* a) const {
 
 QString ArchiveErrorText(archive* a) {
     const char* text = a ? archive_error_string(a) : nullptr;
-    return text ? QString::fromLocal8Bit(text) : QStringLiteral("読み取れません");
+    return text ? QString::fromLocal8Bit(text) : QStringLiteral("原因の分からないエラーです");
 }
 
 namespace {
