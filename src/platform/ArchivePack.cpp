@@ -115,7 +115,7 @@ void TAbArchive::ExtractCurrent(const TAbArchiveItem& item) {
     target.folder = BaseDirectory;
     target.relativePath = RelativeTargetPath(item.FileName, restorePath);
     if (target.relativePath.isEmpty())
-        throw std::runtime_error("展開先のフォルダーの外を指す名前です");
+        throw std::runtime_error("展開先のフォルダーの中に置けない名前です");
     if (archive_entry_filetype(e) == AE_IFLNK) {
         target.linkTarget = LinkTargetOf(e);
         if (!LinkStaysInside(target.relativePath, target.linkTarget))
