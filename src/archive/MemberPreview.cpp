@@ -7,6 +7,7 @@
 #include "archive/plArchiever7ZIP.h"
 #include "archive/plArchieverLZH.h"
 #include "platform/ArchivePack.h"
+#include "platform/ArchiveRules.h"
 
 #include "platform/FileAccess.h"
 #include "platform/NativeNames.h"
@@ -73,7 +74,7 @@ void TQuilletMainForm::PreviewArchiveMember(int backEnd, const QString& line, co
 bool TQuilletMainForm::ExtractArchiveMember(int backEnd, int number, const QString& name) {
     const QString saved = SelectedItem;
     const QString target = ExtractToDir + PathDelim + name;
-    const bool inside = StaysInsideFolder(name);
+    const bool inside = !RelativeTargetPath(name, true).isEmpty();
     if (backEnd == ArchiveUnzipper || backEnd == ArchiveCabinet) {
         // A name that leaves the work folder is a member that cannot be extracted.
         if (!inside)

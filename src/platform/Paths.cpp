@@ -81,21 +81,6 @@ QString ExcludeTrailingDelimiter(const QString& path) {
     return path;
 }
 
-bool StaysInsideFolder(const QString& relative) {
-    if (relative.isEmpty() || relative.startsWith(PathDelim))
-        return false;
-    int depth = 0;
-    for (const QStringView part : QStringView(relative).split(PathDelim)) {
-        if (part == u"..")
-            --depth;
-        else if (!part.isEmpty() && part != u".")
-            ++depth;
-        if (depth < 0)
-            return false;
-    }
-    return depth > 0;
-}
-
 QString CommandPathOf(const QString& program) {
     const QFileInfo file(program);
     if (file.fileName() != QLatin1StringView(WindowProgramName))

@@ -55,10 +55,6 @@ QString ExcludeTrailingDelimiter(const QString& path);
 // window program, so that shortcuts go through the launcher; else Program.
 QString CommandPathOf(const QString& program);
 
-// True when Relative, a name stored in an archive, names a place inside the
-// folder it is extracted to: not absolute, and no ".." climbs above the folder.
-bool StaysInsideFolder(const QString& relative);
-
 // Full path of the running program as users start it: CommandPathOf the running
 // program file (/proc/self/exe).
 QString RunningProgramPath();

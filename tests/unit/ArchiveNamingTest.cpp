@@ -2,7 +2,6 @@
 // names stay inside the folder they are extracted to.
 
 #include "archive/ArchiveNaming.h"
-#include "platform/Paths.h"
 #include "preview/FolderList.h"
 
 #include <gtest/gtest.h>
@@ -34,23 +33,6 @@ TEST(ArchiveNaming, BackEndByExtension) {
     for (const auto& row : rows)
         EXPECT_EQ(ArchiveBackEnd(QString::fromUtf16(row.ext)), row.backEnd)
             << QString::fromUtf16(row.ext).toStdString();
-}
-
-TEST(ArchiveNaming, StoredNamesThatStayInside) {
-    const struct {
-        const char* name;
-        bool inside;
-    } rows[] = {
-        {"a.txt", true},        {"docs/a.txt", true},
-        {"./a.txt", true},      {"docs/../a.txt", true},
-        {"a..b.txt", true},     {"..a.txt", true},
-        {"../a.txt", false},    {"docs/../../a.txt", false},
-        {"/etc/passwd", false}, {"", false},
-        {".", false},           {"docs/..", false},
-        {"..\\a.txt", true}, // a backslash is part of the name here
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(StaysInsideFolder(QString::fromUtf8(row.name)), row.inside) << row.name;
 }
 
 TEST(ArchiveNaming, ListLineKeepsTheNameAndHidesLineBreaks) {
