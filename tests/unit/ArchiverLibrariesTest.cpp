@@ -4,6 +4,8 @@
 #include "archive/plArchieverLZH.h"
 #include "platform/SharedLibrary.h"
 
+#include "Utf8Locale.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,8 +13,10 @@
 #include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <clocale>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace quillet;
 
@@ -50,11 +54,15 @@ struct Member {
 
 // A 7z archive holding Members under exactly the names given.
 void WriteSevenZip(const QString& path, const std::vector<Member>& members) {
-    archive* writer = archive_write_new();
+    const std::unique_ptr<archive, int (*)(archive*)> owner(archive_write_new(),
+                                                            archive_write_free);
+    archive* writer = owner.get();
     archive_write_set_format_7zip(writer);
     ASSERT_EQ(archive_write_open_filename(writer, path.toUtf8().constData()), ARCHIVE_OK);
     for (const Member& member : members) {
-        archive_entry* entry = archive_entry_new();
+        const std::unique_ptr<archive_entry, void (*)(archive_entry*)> owned(archive_entry_new(),
+                                                                             archive_entry_free);
+        archive_entry* entry = owned.get();
         archive_entry_set_pathname_utf8(entry, member.name.constData());
         archive_entry_set_filetype(entry, member.symlink ? AE_IFLNK : AE_IFREG);
         archive_entry_set_perm(entry, 0644);
@@ -65,23 +73,21 @@ void WriteSevenZip(const QString& path, const std::vector<Member>& members) {
         EXPECT_EQ(archive_write_header(writer, entry), ARCHIVE_OK) << member.name.constData();
         if (!member.symlink)
             archive_write_data(writer, member.data.constData(), size_t(member.data.size()));
-        archive_entry_free(entry);
     }
     archive_write_close(writer);
-    archive_write_free(writer);
 }
 
 // The names in any archive libarchive reads, sorted.
 QStringList NamesIn(const QString& path) {
+    const archiver::Utf8Locale locale; // as the libraries read names
     QStringList names;
-    archive* reader = archive_read_new();
-    archive_read_support_format_all(reader);
-    if (archive_read_open_filename(reader, path.toUtf8().constData(), 65536) == ARCHIVE_OK) {
+    const std::unique_ptr<archive, int (*)(archive*)> reader(archive_read_new(), archive_read_free);
+    archive_read_support_format_all(reader.get());
+    if (archive_read_open_filename(reader.get(), path.toUtf8().constData(), 65536) == ARCHIVE_OK) {
         archive_entry* entry = nullptr;
-        while (archive_read_next_header(reader, &entry) == ARCHIVE_OK)
+        while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK)
             names << QString::fromUtf8(archive_entry_pathname_utf8(entry));
     }
-    archive_read_free(reader);
     names.sort();
     return names;
 }
@@ -171,6 +177,23 @@ TEST(LibraryExtraction, SevenZipJapaneseMemberKeepsItsFolders) {
                                       "a中Я/Καλημ\u1F73ρα.lnk", message));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/a中Я/Καλημ\u1F73ρα.lnk"));
     EXPECT_TRUE(message.contains("refused")) << message.toStdString();
+}
+
+// The program may run in a locale without UTF-8; 7z names stay whole in it.
+TEST(LibraryExtraction, SevenZipNamesWholeInAPlainLocale) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C");
+    TplArchiever7ZIP sevenZip(nullptr);
+    QStringList names;
+    EXPECT_TRUE(sevenZip.GetFileNames(Fixture("ffi-libarchive_unicode_test.7z"), names));
+    QTemporaryDir dir;
+    QString message;
+    EXPECT_TRUE(sevenZip.UnPackFiles(Fixture("ffi-libarchive_unicode_test.7z"), dir.path(),
+                                     "a中Я/©Ðõ.txt", message))
+        << message.toStdString();
+    std::setlocale(LC_CTYPE, saved.c_str());
+    EXPECT_TRUE(names.contains("a中Я/ταБЬℓσ/コンニチハ.dat")) << names.join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo(dir.path() + "/a中Я/©Ðõ.txt").isFile());
 }
 
 TEST(LibraryExtraction, EncryptedSevenZipFailsAndLeavesNothing) {

@@ -7,6 +7,7 @@
 #include "Reply.h"
 #include "SevenZipArchive.h"
 #include "SevenZipPack.h"
+#include "Utf8Locale.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -46,6 +47,7 @@ int Run(const CommandText& command, std::string& report) {
 } // namespace
 
 EXPORT int SevenZip(ArchiverWindow, const char* text, char* output, int size) {
+    const Utf8Locale locale;
     const auto command = ParseCommandText(text ? text : "");
     if (!command)
         return Reply(output, size, CodeBadCommand, "malformed command\n");
@@ -67,6 +69,7 @@ EXPORT int SevenZipGetSubVersion() {
 }
 
 EXPORT ArchiverHandle SevenZipOpenArchive(ArchiverWindow, const char* path, uint32_t) {
+    const Utf8Locale locale;
     return OpenEntries(ListSevenZip(path ? path : ""));
 }
 

@@ -49,7 +49,8 @@ bool AddOne(archive* writer, const fs::path& path, const std::string& name, std:
         return true;
     }
     EntryPtr entry(archive_entry_new(), archive_entry_free);
-    archive_entry_copy_pathname(entry.get(), name.c_str());
+    // Names are stored as UTF-8 whatever the process's locale.
+    archive_entry_update_pathname_utf8(entry.get(), name.c_str());
     archive_entry_copy_stat(entry.get(), &info);
     if (archive_write_header(writer, entry.get()) != ARCHIVE_OK) {
         report += name + ": " + archive_error_string(writer) + "\n";
