@@ -46,47 +46,33 @@ int Find(TINDIVIDUALINFO* info) {
 
 } // namespace
 
-EXPORT int Unlha(ArchiverWindow, const char* command, char* output, int size) {
-    return Echo(command, output, size);
-}
-EXPORT int UnlhaGetVersion() {
-    return 290;
-}
-EXPORT ArchiverHandle UnlhaOpenArchive(ArchiverWindow, const char* path, uint32_t) {
-    return Open(path);
-}
-EXPORT int UnlhaFindFirst(ArchiverHandle, const char*, TINDIVIDUALINFO* info) {
-    listing.next = 0;
-    return Find(info);
-}
-EXPORT int UnlhaFindNext(ArchiverHandle, TINDIVIDUALINFO* info) {
-    return Find(info);
-}
-EXPORT int UnlhaCloseArchive(ArchiverHandle) {
-    return 0;
-}
+// One set of entry points named Prefix..., reporting Version.
+#define FAKE_ENTRY_POINTS(Prefix, Version)                                                         \
+    EXPORT int Prefix(ArchiverWindow, const char* command, char* output, int size) {               \
+        return Echo(command, output, size);                                                        \
+    }                                                                                              \
+    EXPORT int Prefix##GetVersion() {                                                              \
+        return Version;                                                                            \
+    }                                                                                              \
+    EXPORT ArchiverHandle Prefix##OpenArchive(ArchiverWindow, const char* path, uint32_t) {        \
+        return Open(path);                                                                         \
+    }                                                                                              \
+    EXPORT int Prefix##FindFirst(ArchiverHandle, const char*, TINDIVIDUALINFO* info) {             \
+        listing.next = 0;                                                                          \
+        return Find(info);                                                                         \
+    }                                                                                              \
+    EXPORT int Prefix##FindNext(ArchiverHandle, TINDIVIDUALINFO* info) {                           \
+        return Find(info);                                                                         \
+    }                                                                                              \
+    EXPORT int Prefix##CloseArchive(ArchiverHandle) {                                              \
+        return 0;                                                                                  \
+    }
+
+FAKE_ENTRY_POINTS(Unlha, 290)
 
 #ifdef FAKE_WITH_SEVENZIP
-EXPORT int SevenZip(ArchiverWindow, const char* command, char* output, int size) {
-    return Echo(command, output, size);
-}
-EXPORT int SevenZipGetVersion() {
-    return 300;
-}
+FAKE_ENTRY_POINTS(SevenZip, 300)
 EXPORT int SevenZipGetSubVersion() {
     return 7;
-}
-EXPORT ArchiverHandle SevenZipOpenArchive(ArchiverWindow, const char* path, uint32_t) {
-    return Open(path);
-}
-EXPORT int SevenZipFindFirst(ArchiverHandle, const char*, TINDIVIDUALINFO* info) {
-    listing.next = 0;
-    return Find(info);
-}
-EXPORT int SevenZipFindNext(ArchiverHandle, TINDIVIDUALINFO* info) {
-    return Find(info);
-}
-EXPORT int SevenZipCloseArchive(ArchiverHandle) {
-    return 0;
 }
 #endif

@@ -3,7 +3,7 @@
 
 #include "ArchiverCodes.h"
 #include "CommandText.h"
-#include "Entries.h"
+#include "ListingEntryPoints.h"
 #include "Reply.h"
 #include "SevenZipArchive.h"
 #include "SevenZipPack.h"
@@ -68,19 +68,4 @@ EXPORT int SevenZipGetSubVersion() {
     return SubVersion;
 }
 
-EXPORT ArchiverHandle SevenZipOpenArchive(ArchiverWindow, const char* path, uint32_t) {
-    const Utf8Locale locale;
-    return OpenEntries(ListSevenZip(path ? path : ""));
-}
-
-EXPORT int SevenZipFindFirst(ArchiverHandle archive, const char* wildcard, TINDIVIDUALINFO* info) {
-    return FindFirstEntry(archive, wildcard, info);
-}
-
-EXPORT int SevenZipFindNext(ArchiverHandle archive, TINDIVIDUALINFO* info) {
-    return FindNextEntry(archive, info);
-}
-
-EXPORT int SevenZipCloseArchive(ArchiverHandle archive) {
-    return CloseEntries(archive);
-}
+QUILLET_LISTING_ENTRY_POINTS(SevenZip, ListSevenZip)

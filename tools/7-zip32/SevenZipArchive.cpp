@@ -1,5 +1,7 @@
 #include "SevenZipArchive.h"
 
+#include "Utf8Locale.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -63,6 +65,7 @@ StoredEntry SevenZipArchive::Describe(const std::string& name) const {
 }
 
 std::optional<std::vector<StoredEntry>> ListSevenZip(const std::string& path) {
+    const Utf8Locale locale;
     SevenZipArchive archive(path);
     std::vector<StoredEntry> entries;
     MemberHeader member;

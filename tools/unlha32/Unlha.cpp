@@ -3,8 +3,8 @@
 
 #include "ArchiverCodes.h"
 #include "CommandText.h"
-#include "Entries.h"
 #include "LhaArchive.h"
+#include "ListingEntryPoints.h"
 #include "Reply.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -53,18 +53,4 @@ EXPORT int UnlhaGetVersion() {
     return Version;
 }
 
-EXPORT ArchiverHandle UnlhaOpenArchive(ArchiverWindow, const char* path, uint32_t) {
-    return OpenEntries(ListLha(path ? path : ""));
-}
-
-EXPORT int UnlhaFindFirst(ArchiverHandle archive, const char* wildcard, TINDIVIDUALINFO* info) {
-    return FindFirstEntry(archive, wildcard, info);
-}
-
-EXPORT int UnlhaFindNext(ArchiverHandle archive, TINDIVIDUALINFO* info) {
-    return FindNextEntry(archive, info);
-}
-
-EXPORT int UnlhaCloseArchive(ArchiverHandle archive) {
-    return CloseEntries(archive);
-}
+QUILLET_LISTING_ENTRY_POINTS(Unlha, ListLha)
