@@ -2,6 +2,7 @@
 
 #include "archive/plArchiever7ZIP.h"
 #include "archive/plArchieverLZH.h"
+#include "platform/Paths.h"
 #include "platform/SharedLibrary.h"
 
 #include "Utf8Locale.h"
@@ -210,6 +211,59 @@ TEST(LibraryExtraction, EncryptedSevenZipFailsAndLeavesNothing) {
                                       dir.path(), "bar.txt", message));
     EXPECT_TRUE(names.isEmpty());
 }
+
+struct DamageCase {
+    const char* label;
+    const char* archive;
+    const char* member;
+    qsizetype keep;        // bytes kept from the start; -1 keeps all
+    qsizetype flipAt = -1; // a byte turned over, from the end when negative
+};
+
+class DamagedArchives : public ::testing::TestWithParam<DamageCase> {};
+
+// Listing may fail or give what precedes the damage; extraction fails and
+// leaves no file, never a crash.
+TEST_P(DamagedArchives, FailWithoutLeavingAFile) {
+    const DamageCase& c = GetParam();
+    QByteArray bytes = ReadAll(Fixture(c.archive));
+    if (c.keep >= 0)
+        bytes.truncate(c.keep);
+    if (c.flipAt != -1) {
+        const qsizetype at = c.flipAt < 0 ? bytes.size() + c.flipAt : c.flipAt;
+        bytes[at] = char(~bytes[at]);
+    }
+    QTemporaryDir dir;
+    const QString archive = dir.path() + "/damaged" + FileExtOf(Fixture(c.archive));
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QString dest = dir.path() + "/Zip";
+    ASSERT_TRUE(QDir().mkpath(dest));
+    TplArchieverLZH lzh(nullptr);
+    TplArchiever7ZIP sevenZip(nullptr);
+    TplArchiever& adapter = archive.endsWith(".7z") ? static_cast<TplArchiever&>(sevenZip) : lzh;
+    QStringList names;
+    adapter.GetFileNames(archive, names);
+    QString message;
+    EXPECT_FALSE(adapter.UnPackFiles(archive, dest, c.member, message)) << message.toStdString();
+    EXPECT_TRUE(TreeOf(dest).isEmpty()) << TreeOf(dest).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedArchives,
+    ::testing::Values(
+        DamageCase{"lzh_lh4_cut", "test-amiga-l0-lh4.lha", "lorem-ipsum.txt", 20000},
+        DamageCase{"lzh_lh4_flipped", "test-amiga-l0-lh4.lha", "lorem-ipsum.txt", -1, 30000},
+        DamageCase{"lzh_stored_cut", "sjis-level2.lzh", "README", 140},
+        DamageCase{"lzh_stored_flipped", "sjis-level0.lzh", "日本語.txt", -1, 33},
+        DamageCase{"lzh_header_only", "sjis-level1.lzh", "日本語.txt", 10},
+        DamageCase{"sevenzip_cut", "ffi-libarchive_unicode_test.7z", "a中Я/©Ðõ.txt", 200},
+        DamageCase{"sevenzip_flipped_data", "ffi-libarchive_unicode_test.7z", "a中Я/©Ðõ.txt", -1,
+                   40},
+        DamageCase{"sevenzip_empty_file", "ffi-libarchive_unicode_test.7z", "a中Я/©Ðõ.txt", 0}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(LibraryExtraction, MissingMemberAndUnreadableArchiveFail) {
     TplArchieverLZH lzh(nullptr);

@@ -97,27 +97,31 @@ bool Destination::MakeFolders(const std::vector<std::string>& components, std::s
     return OpenFolders(components, components.size(), why).Valid();
 }
 
+// The data goes to a partial file in the destination first, so a member that
+// cannot be read leaves neither a file nor its folders behind.
 bool Destination::WriteFile(const std::vector<std::string>& components, const MemberRead& read,
                             const std::function<bool()>& verify, std::string& why) {
-    const UniqueFd parent = OpenFolders(components, components.size() - 1, why);
-    if (!parent.Valid())
-        return false;
     std::string partial;
     bool complete = false;
     {
-        const UniqueFd file = CreatePartial(parent.Get(), partial);
+        const UniqueFd file = CreatePartial(folder_.Get(), partial);
         if (!file.Valid()) {
             why = ErrorText();
             return false;
         }
         complete = CopyData(file.Get(), read) && verify();
     }
+    if (!complete)
+        why = "the stored data cannot be read";
+    const UniqueFd parent =
+        complete ? OpenFolders(components, components.size() - 1, why) : UniqueFd();
     // Replaces what had the name, a symbolic link itself rather than its target.
-    if (complete &&
-        ::renameat(parent.Get(), partial.c_str(), parent.Get(), components.back().c_str()) == 0)
+    if (parent.Valid() &&
+        ::renameat(folder_.Get(), partial.c_str(), parent.Get(), components.back().c_str()) == 0)
         return true;
-    why = complete ? ErrorText() : "the stored data cannot be read";
-    ::unlinkat(parent.Get(), partial.c_str(), 0);
+    if (complete && parent.Valid())
+        why = ErrorText();
+    ::unlinkat(folder_.Get(), partial.c_str(), 0);
     return false;
 }
 
