@@ -240,16 +240,16 @@ TEST_F(ArchivePreview, WorkFolderHoldsOneArchiveAndGoesAtClose) {
 }
 
 TEST_F(ArchivePreview, StoredNamesNeverReachOutsideTheWorkFolder) {
-    Source(QStringLiteral("payload.txt"), "payload");
+    Source(QStringLiteral("up.txt"), "climbs out");
+    Source(QStringLiteral("abs.txt"), "absolute");
+    Source(QStringLiteral("ok.txt"), "stays");
     MakeFile(QStringLiteral("victim.txt"), "keep me");
     const QString zip =
         Pack(QStringLiteral("slip.zip"), QStringLiteral("zip"),
-             {QStringLiteral("payload.txt"), QStringLiteral("payload.txt"),
-              QStringLiteral("payload.txt")},
+             {QStringLiteral("up.txt"), QStringLiteral("abs.txt"), QStringLiteral("ok.txt")},
              {QStringLiteral("-P"), QStringLiteral("-s"),
-              QStringLiteral(",^payload.txt$,../../victim.txt,1"), QStringLiteral("-s"),
-              QStringLiteral(",^payload.txt$,") + Tmp(QStringLiteral("abs.txt")) +
-                  QStringLiteral(",1")});
+              QStringLiteral(",^up.txt$,../../../victim.txt,"), QStringLiteral("-s"),
+              QStringLiteral(",^abs.txt$,") + Tmp(QStringLiteral("victim.txt")) + u','});
     const auto before = TreeOf(Tmp());
     form->PreviewPath(zip);
     auto after = TreeOf(Tmp());
@@ -259,8 +259,12 @@ TEST_F(ArchivePreview, StoredNamesNeverReachOutsideTheWorkFolder) {
     for (auto it = expected.begin(); it != expected.end();)
         it = it->first.startsWith(form->Folda) ? expected.erase(it) : std::next(it);
     EXPECT_EQ(after, expected);
-    for (int i = 0; i < form->MemoFileNameList->LineCount(); ++i)
-        DoubleClick(i);
+    ASSERT_EQ(Lines().size(), 3) << LinesText();
+    // The listed names are shown; the ones that leave cannot be extracted.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(DoubleClick(i), std::runtime_error) << i;
+    DoubleClick(2);
+    EXPECT_EQ(form->ARichEditPreview[0]->Text(), QStringLiteral("stays"));
     after = TreeOf(Tmp());
     for (auto it = after.begin(); it != after.end();)
         it = it->first.startsWith(form->Folda) ? after.erase(it) : std::next(it);
