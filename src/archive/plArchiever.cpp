@@ -1,9 +1,9 @@
 #include "archive/plArchiever.h"
 
+#include "platform/FileAccess.h"
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QWidget>
 
@@ -75,7 +75,7 @@ QString ArchiverPackCommand(const QString& switches, const QString& destFile,
     QString files;
     if (srcPathList.size() == 1) {
         const QString& entry = srcPathList.first();
-        if (QFileInfo(ToNativeName(ExcludeTrailingDelimiter(entry))).isDir()) {
+        if (IsFolder(ExcludeTrailingDelimiter(entry))) {
             base = IncludeTrailingDelimiter(entry);
             files = QStringLiteral("*");
         } else {
