@@ -110,6 +110,9 @@ TEST_P(LzhHeaderLevels, ShiftJisNamesListAndExtract) {
     EXPECT_EQ(ReadAll(dir.path() + "/フォルダ/表.txt"), "hyou\n");
     EXPECT_TRUE(lzh.UnPackFiles(Fixture(GetParam()), dir.path() + "/", "日本語.txt", message));
     EXPECT_EQ(ReadAll(dir.path() + "/日本語.txt"), "nihongo\n");
+    // Extracted again over itself, as a second double-click does.
+    EXPECT_TRUE(lzh.UnPackFiles(Fixture(GetParam()), dir.path() + "/", "日本語.txt", message));
+    EXPECT_EQ(ReadAll(dir.path() + "/日本語.txt"), "nihongo\n");
     EXPECT_EQ(TreeOf(dir.path()).size(), 3); // the two files and their folder
 }
 
