@@ -329,6 +329,12 @@ TEST(LibraryPacking, SevenZipAndZipListAgain) {
     ASSERT_TRUE(sevenZip.PackFiles(list, dir.path() + "/out.zip", message))
         << message.toStdString();
     EXPECT_EQ(NamesIn(dir.path() + "/out.zip"), (QStringList{"a.txt", "サブ/日本.txt"}));
+    // The archive packed into the folder it packs leaves itself out.
+    ASSERT_TRUE(sevenZip.PackFiles(src, src + "/self.7z", message)) << message.toStdString();
+    names.clear();
+    EXPECT_TRUE(sevenZip.GetFileNames(src + "/self.7z", names));
+    EXPECT_FALSE(names.contains("self.7z"));
+    EXPECT_EQ(names.size(), 3);
     // An existing archive is not replaced, and programs are not made.
     EXPECT_FALSE(sevenZip.PackFiles(src, dir.path() + "/out.zip", message));
     EXPECT_EQ(NamesIn(dir.path() + "/out.zip").size(), 2);
