@@ -160,7 +160,9 @@ bool TplArchiever::ListNames(QStringList& names) {
     if (entries_.findFirst(FArchiveHandle, ArchiverWildcard, &LInfo) != 0)
         return false;
     do {
-        const QString name = TextOf(LInfo.szFileName, sizeof LInfo.szFileName);
+        // Bytes that are no UTF-8 ride along as the file system's names do.
+        const QString name = FromNativeName(QByteArrayView(
+            LInfo.szFileName, qsizetype(strnlen(LInfo.szFileName, sizeof LInfo.szFileName))));
         if (KeepsNamesWithoutExtension() || !ExtractFileExt(name).isEmpty())
             names.append(name);
     } while (entries_.findNext(FArchiveHandle, &LInfo) == 0);
