@@ -1,9 +1,9 @@
 #include "archive/plArchiever.h"
 
+#include "platform/FileAccess.h"
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QWidget>
 
@@ -75,7 +75,7 @@ QString ArchiverPackCommand(const QString& switches, const QString& destFile,
     QString files;
     if (srcPathList.size() == 1) {
         const QString& entry = srcPathList.first();
-        if (QFileInfo(ToNativeName(ExcludeTrailingDelimiter(entry))).isDir()) {
+        if (IsFolder(ExcludeTrailingDelimiter(entry))) {
             base = IncludeTrailingDelimiter(entry);
             files = QStringLiteral("*");
         } else {
@@ -160,7 +160,9 @@ bool TplArchiever::ListNames(QStringList& names) {
     if (entries_.findFirst(FArchiveHandle, ArchiverWildcard, &LInfo) != 0)
         return false;
     do {
-        const QString name = TextOf(LInfo.szFileName, sizeof LInfo.szFileName);
+        // Bytes that are no UTF-8 ride along as the file system's names do.
+        const QString name = FromNativeName(QByteArrayView(
+            LInfo.szFileName, qsizetype(strnlen(LInfo.szFileName, sizeof LInfo.szFileName))));
         if (KeepsNamesWithoutExtension() || !ExtractFileExt(name).isEmpty())
             names.append(name);
     } while (entries_.findNext(FArchiveHandle, &LInfo) == 0);

@@ -1,10 +1,12 @@
 #include "archive/plArchieverLZH.h"
 
+#include "platform/FileAccess.h"
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quillet {
 
@@ -38,7 +40,7 @@ QString TplArchieverLZH::PackSwitches(const QString& /*destFile*/) const {
 
 bool TplArchieverLZH::MakeSFX(const QString& SrcPath, const QString& DestPath,
                               const QString& AutoRunFile, QString& AMsg) {
-    if (!Loaded() || !QFileInfo(ToNativeName(SrcPath)).isFile())
+    if (!Loaded() || !IsRegularFile(SrcPath))
         return false;
     if (!AutoRunFile.isEmpty() && !AddCommandFile(SrcPath, AutoRunFile, AMsg))
         return false;
@@ -51,17 +53,20 @@ bool TplArchieverLZH::MakeSFX(const QString& SrcPath, const QString& DestPath,
 // deleted, and the call fails.
 bool TplArchieverLZH::AddCommandFile(const QString& srcPath, const QString& autoRunFile,
                                      QString& message) {
-    const QString commandFile = ExtractFilePath(srcPath) + u'$';
-    QFile file(ToNativeName(commandFile));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
+    const QByteArray commandFile = ToNativeName(ExtractFilePath(srcPath) + u'$');
     const QByteArray line = ("$Command=" + QuoteArg(autoRunFile) + "\r\n").toUtf8();
-    const bool written = file.write(line) == line.size() && file.flush();
-    file.close();
+    bool written = false;
+    {
+        const UniqueFd file(::open(commandFile.constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!file.Valid())
+            return false;
+        written = ::write(file.Get(), line.constData(), size_t(line.size())) == line.size();
+    }
     const bool added = written && ExecCommand(QStringLiteral("a ") + QuoteArg(srcPath) + u' ' +
-                                                  QuoteArg(commandFile),
+                                                  QuoteArg(FromNativeName(commandFile)),
                                               message);
-    file.remove();
+    ::unlink(commandFile.constData());
     return added;
 }
 

@@ -1,6 +1,6 @@
 // A stand-in archiver library for the adapters' tests: every command is echoed
 // as its output text, so a test reads the exact text the adapter sent. An archive
-// whose path ends in ".fake" lists three names; one whose name holds "empty"
+// whose path ends in ".fake" lists four names; one whose name holds "empty"
 // lists none. Built once with the 7z entry points and once with the LZH ones only.
 
 #include "archive/IndividualInfo.h"
@@ -14,7 +14,8 @@ using namespace quillet;
 
 namespace {
 
-const char* const Names[] = {"a.txt", "noext", "フォルダ/b.txt"};
+// The last name's bytes are no UTF-8.
+const char* const Names[] = {"a.txt", "noext", "フォルダ/b.txt", "raw\xff.txt"};
 constexpr size_t NameCount = sizeof Names / sizeof Names[0];
 
 struct Listing {

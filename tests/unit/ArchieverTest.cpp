@@ -3,6 +3,7 @@
 
 #include "archive/plArchiever7ZIP.h"
 #include "archive/plArchieverLZH.h"
+#include "platform/NativeNames.h"
 
 #include <QFile>
 #include <QLocale>
@@ -75,12 +76,16 @@ TEST(ArchieverFake, ListingKeepsOrLeavesOutNamesWithoutExtension) {
     TplArchiever7ZIP sevenZip(nullptr, Fake);
     QStringList names{"kept"};
     EXPECT_TRUE(lzh.GetFileNames("/w/a.fake", names));
-    EXPECT_EQ(names, (QStringList{"kept", "a.txt", "フォルダ/b.txt"}));
+    ASSERT_EQ(names.size(), 4);
+    EXPECT_EQ(names.mid(0, 3), (QStringList{"kept", "a.txt", "フォルダ/b.txt"}));
+    // A name that is no UTF-8 goes back to the library with its own bytes.
+    EXPECT_EQ(ToNativeName(names[3]), QByteArray("raw\xff.txt"));
     EXPECT_TRUE(lzh.GetFileNames("/w/a.fake", names));
-    EXPECT_EQ(names.size(), 5);
+    EXPECT_EQ(names.size(), 7);
     QStringList all;
     EXPECT_TRUE(sevenZip.GetFileNames("/w/a.fake", all));
-    EXPECT_EQ(all, (QStringList{"a.txt", "noext", "フォルダ/b.txt"}));
+    EXPECT_EQ(all.mid(0, 3), (QStringList{"a.txt", "noext", "フォルダ/b.txt"}));
+    EXPECT_EQ(all.size(), 4);
     QStringList untouched{"x"};
     EXPECT_FALSE(sevenZip.GetFileNames("/w/empty.fake", untouched));
     EXPECT_FALSE(sevenZip.GetFileNames("/w/unopenable.7z", untouched));

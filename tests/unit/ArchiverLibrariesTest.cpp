@@ -110,6 +110,9 @@ TEST_P(LzhHeaderLevels, ShiftJisNamesListAndExtract) {
     EXPECT_EQ(ReadAll(dir.path() + "/フォルダ/表.txt"), "hyou\n");
     EXPECT_TRUE(lzh.UnPackFiles(Fixture(GetParam()), dir.path() + "/", "日本語.txt", message));
     EXPECT_EQ(ReadAll(dir.path() + "/日本語.txt"), "nihongo\n");
+    // Extracted again over itself, as a second double-click does.
+    EXPECT_TRUE(lzh.UnPackFiles(Fixture(GetParam()), dir.path() + "/", "日本語.txt", message));
+    EXPECT_EQ(ReadAll(dir.path() + "/日本語.txt"), "nihongo\n");
     EXPECT_EQ(TreeOf(dir.path()).size(), 3); // the two files and their folder
 }
 
@@ -326,6 +329,12 @@ TEST(LibraryPacking, SevenZipAndZipListAgain) {
     ASSERT_TRUE(sevenZip.PackFiles(list, dir.path() + "/out.zip", message))
         << message.toStdString();
     EXPECT_EQ(NamesIn(dir.path() + "/out.zip"), (QStringList{"a.txt", "サブ/日本.txt"}));
+    // The archive packed into the folder it packs leaves itself out.
+    ASSERT_TRUE(sevenZip.PackFiles(src, src + "/self.7z", message)) << message.toStdString();
+    names.clear();
+    EXPECT_TRUE(sevenZip.GetFileNames(src + "/self.7z", names));
+    EXPECT_FALSE(names.contains("self.7z"));
+    EXPECT_EQ(names.size(), 3);
     // An existing archive is not replaced, and programs are not made.
     EXPECT_FALSE(sevenZip.PackFiles(src, dir.path() + "/out.zip", message));
     EXPECT_EQ(NamesIn(dir.path() + "/out.zip").size(), 2);

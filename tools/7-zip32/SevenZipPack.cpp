@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <strings.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -18,64 +19,111 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using WriterPtr = std::unique_ptr<archive, int (*)(archive*)>;
 using EntryPtr = std::unique_ptr<archive_entry, void (*)(archive_entry*)>;
 
 bool IsZipName(const std::string& name) {
     return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".zip") == 0;
 }
 
-bool WriteData(archive* writer, const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    char buffer[65536];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        const std::streamsize got = in.gcount();
-        if (got > 0 && archive_write_data(writer, buffer, size_t(got)) != got)
-            return false;
-    }
-    return in.eof();
+std::string ErrorOf(archive* writer) {
+    const char* text = archive_error_string(writer);
+    return text ? text : "cannot be written";
 }
 
-// One file or folder, stored under Name.
-bool AddOne(archive* writer, const fs::path& path, const std::string& name, std::string& report) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        report += name + ": not found\n";
-        return false;
+// Why Command cannot be carried out, if it cannot.
+std::optional<int> Refusal(const CommandText& command, std::string& report) {
+    if (command.operands.size() < 3) {
+        report += "a: archive, base folder and files expected\n";
+        return CodeBadCommand;
     }
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        report += name + ": left out, neither file nor folder\n";
-        return true;
-    }
-    EntryPtr entry(archive_entry_new(), archive_entry_free);
-    // Names are stored as UTF-8 whatever the process's locale.
-    archive_entry_update_pathname_utf8(entry.get(), name.c_str());
-    archive_entry_copy_stat(entry.get(), &info);
-    if (archive_write_header(writer, entry.get()) != ARCHIVE_OK) {
-        report += name + ": " + archive_error_string(writer) + "\n";
-        return false;
-    }
-    return S_ISDIR(info.st_mode) || WriteData(writer, path);
-}
-
-// Name and everything below it when it is a folder; stored names are relative.
-bool AddTree(archive* writer, const fs::path& base, std::string name, std::string& report) {
-    const fs::path top = base / name;
-    name.erase(0, name.find_first_not_of('/'));
-    if (!AddOne(writer, top, name, report))
-        return false;
+    for (const std::string& item : command.switches)
+        if (item == "-sfx") {
+            report += "making self-extracting programs is not supported\n";
+            return CodeNotSupported;
+        }
     std::error_code error;
-    if (!fs::is_directory(fs::symlink_status(top, error)))
-        return true;
-    for (auto it = fs::recursive_directory_iterator(top, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        const std::string relative = fs::path(name) / it->path().lexically_relative(top);
-        if (!AddOne(writer, it->path(), relative, report))
-            return false;
+    if (fs::exists(fs::symlink_status(command.operands[0], error))) {
+        report += command.operands[0] + ": exists; adding to an archive is not supported\n";
+        return CodeNotSupported;
     }
-    return !error;
+    return std::nullopt;
 }
+
+// Writes one new archive from files below a base folder.
+class Packer {
+public:
+    Packer(const std::string& target, std::string& report)
+        : writer_(archive_write_new(), archive_write_free), target_(target), report_(report) {}
+
+    bool Open() {
+        IsZipName(target_) ? archive_write_set_format_zip(writer_.get())
+                           : archive_write_set_format_7zip(writer_.get());
+        archive_write_set_options(writer_.get(), "hdrcharset=UTF-8");
+        if (archive_write_open_filename(writer_.get(), target_.c_str()) == ARCHIVE_OK)
+            return true;
+        report_ += target_.string() + ": " + ErrorOf(writer_.get()) + "\n";
+        return false;
+    }
+
+    // Name and everything below it when it is a folder; stored names are relative.
+    bool AddTree(const fs::path& base, std::string name) {
+        const fs::path top = base / name;
+        name.erase(0, name.find_first_not_of('/'));
+        if (!AddOne(top, name))
+            return false;
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(top, error)))
+            return true;
+        for (auto it = fs::recursive_directory_iterator(top, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error))
+            if (!AddOne(it->path(), fs::path(name) / it->path().lexically_relative(top)))
+                return false;
+        return !error;
+    }
+
+    bool Close() { return archive_write_close(writer_.get()) == ARCHIVE_OK; }
+
+private:
+    // One file or folder, stored under Name; the archive being written is left out.
+    bool AddOne(const fs::path& path, const std::string& name) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            report_ += name + ": not found\n";
+            return false;
+        }
+        std::error_code error;
+        if ((!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) ||
+            fs::equivalent(path, target_, error)) {
+            report_ += name + ": left out\n";
+            return true;
+        }
+        EntryPtr entry(archive_entry_new(), archive_entry_free);
+        // Names are stored as UTF-8 whatever the process's locale.
+        archive_entry_update_pathname_utf8(entry.get(), name.c_str());
+        archive_entry_copy_stat(entry.get(), &info);
+        if (archive_write_header(writer_.get(), entry.get()) != ARCHIVE_OK) {
+            report_ += name + ": " + ErrorOf(writer_.get()) + "\n";
+            return false;
+        }
+        return S_ISDIR(info.st_mode) || WriteData(path);
+    }
+
+    bool WriteData(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        char buffer[65536];
+        while (in) {
+            in.read(buffer, sizeof buffer);
+            const std::streamsize got = in.gcount();
+            if (got > 0 && archive_write_data(writer_.get(), buffer, size_t(got)) != got)
+                return false;
+        }
+        return in.eof();
+    }
+
+    std::unique_ptr<archive, int (*)(archive*)> writer_;
+    fs::path target_;
+    std::string& report_;
+};
 
 // The names to pack: "*" stands for every item of Base.
 std::vector<std::string> NamesToPack(const fs::path& base, std::vector<std::string> names) {
@@ -91,37 +139,19 @@ std::vector<std::string> NamesToPack(const fs::path& base, std::vector<std::stri
 } // namespace
 
 int PackArchive(const CommandText& command, std::string& report) {
-    if (command.operands.size() < 3) {
-        report += "a: archive, base folder and files expected\n";
-        return CodeBadCommand;
-    }
-    for (const std::string& item : command.switches)
-        if (item == "-sfx") {
-            report += "making self-extracting programs is not supported\n";
-            return CodeNotSupported;
-        }
+    if (const auto refused = Refusal(command, report))
+        return *refused;
     const std::string& target = command.operands[0];
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(target, error))) {
-        report += target + ": exists; adding to an archive is not supported\n";
-        return CodeNotSupported;
-    }
     const fs::path base =
         command.operands[1].empty() ? fs::path(".") : fs::path(command.operands[1]);
-    WriterPtr writer(archive_write_new(), archive_write_free);
-    IsZipName(target) ? archive_write_set_format_zip(writer.get())
-                      : archive_write_set_format_7zip(writer.get());
-    archive_write_set_options(writer.get(), "hdrcharset=UTF-8");
-    if (archive_write_open_filename(writer.get(), target.c_str()) != ARCHIVE_OK) {
-        report += target + ": " + archive_error_string(writer.get()) + "\n";
+    Packer packer(target, report);
+    if (!packer.Open())
         return CodeWriteFailed;
-    }
     bool packed = true;
     const std::vector<std::string> names(command.operands.begin() + 2, command.operands.end());
     for (const std::string& name : NamesToPack(base, names))
-        packed = packed && AddTree(writer.get(), base, name, report);
-    packed = archive_write_close(writer.get()) == ARCHIVE_OK && packed;
-    if (!packed) {
+        packed = packed && packer.AddTree(base, name);
+    if (!packer.Close() || !packed) {
         std::remove(target.c_str());
         report += target + ": not written\n";
         return CodeWriteFailed;
