@@ -5,6 +5,7 @@
 #include "support/FormFixture.h"
 
 #include "archive/plArchiever7ZIP.h"
+#include "preview/FolderList.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -297,3 +298,41 @@ TEST_F(ArchivePreview, MissingArchiverLibraryGivesTheCardAndNoSelection) {
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(errors.isEmpty());
 }
+
+struct JapaneseArchiveCase {
+    const char* label;
+    const char* fixture;
+    const char* lines; // the list, lines joined by "|"
+};
+
+class JapaneseArchive : public ArchivePreview,
+                        public ::testing::WithParamInterface<JapaneseArchiveCase> {};
+
+// Names as Japanese systems stored them read right in the list, and the first
+// member shows.
+TEST_P(JapaneseArchive, ListsTheNamesAndShowsAMember) {
+    const QString copy = Tmp(QString::fromUtf8(GetParam().fixture));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLET_FIXTURES "/archives/") +
+                                QString::fromUtf8(GetParam().fixture),
+                            copy));
+    form->PreviewPath(copy);
+    EXPECT_EQ(Lines().join(u'|').toStdString(), GetParam().lines);
+    EXPECT_FALSE(Extracted().isEmpty());
+    EXPECT_EQ(form->SelectedItem, copy);
+    DoubleClick(0);
+    EXPECT_TRUE(form->ARichEditPreview[0]->isVisible());
+    EXPECT_EQ(form->PanelFileNameList->Caption(), NameOfListLine(Lines().value(0)));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , JapaneseArchive,
+    ::testing::Values(
+        JapaneseArchiveCase{"lzh_level0", "sjis-level0.lzh", "0.日本語.txt|1.フォルダ/表.txt"},
+        JapaneseArchiveCase{"lzh_level1", "sjis-level1.lzh", "0.日本語.txt|1.フォルダ/表.txt"},
+        JapaneseArchiveCase{"lzh_level2", "sjis-level2.lzh", "0.日本語.txt|1.フォルダ/表.txt"},
+        JapaneseArchiveCase{"cab", "test_read_format_cab_filename_cp932.cab",
+                            "0.表だよ/漢字.txt|1.表だよ/一覧表.txt"},
+        JapaneseArchiveCase{"zip", "test_read_format_zip_filename_cp932.zip",
+                            "0.表だよ/一覧表.txt|1.表だよ/漢字.txt"}),
+    [](const auto& info) { return std::string(info.param.label); });
