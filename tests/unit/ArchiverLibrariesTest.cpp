@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/SharedLibrary.h"
 
+#include "Extract.h"
 #include "Utf8Locale.h"
 
 #include <QDir>
@@ -213,6 +214,40 @@ TEST(LibraryExtraction, EncryptedSevenZipFailsAndLeavesNothing) {
     EXPECT_FALSE(sevenZip.UnPackFiles(Fixture("test_read_format_7zip_encryption_header.7z"),
                                       dir.path(), "bar.txt", message));
     EXPECT_TRUE(names.isEmpty());
+}
+
+TEST(LibraryExtraction, AllowanceKeepsADiskFreeAndRefusesBombs) {
+    using quillet::archiver::ExtractionAllowance;
+    constexpr int64_t MiB = int64_t(1) << 20;
+    constexpr int64_t GiB = int64_t(1) << 30;
+    const struct {
+        int64_t free, archive, allowance;
+    } rows[] = {
+        {100 * GiB, 1 * MiB, 1000 * MiB},  // a small archive may hold 1000 times itself
+        {100 * GiB, 10 * 1024, 100 * MiB}, // and never less than 100 MiB
+        {10 * GiB, 5 * GiB, 9 * GiB},      // the disk keeps 1 GiB
+        {GiB / 2, 1 * MiB, 0},             // a nearly full disk takes nothing
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ExtractionAllowance(row.free, row.archive), row.allowance)
+            << row.free << " " << row.archive;
+}
+
+// A member that unpacks far past its archive is stopped and leaves no file.
+TEST(LibraryExtraction, SevenZipBombIsNotExtracted) {
+    QTemporaryDir dir;
+    const QString bomb = dir.filePath("bomb.7z");
+    // libarchive 3.6 cannot read on past a big member in a solid block: the small one goes first.
+    WriteSevenZip(bomb, {{"ok.txt", "fine\n"}, {"zeros.txt", QByteArray(120 << 20, '\0')}});
+    ASSERT_LT(QFileInfo(bomb).size(), 100 * 1024) << "the test needs a tightly packed member";
+    const QString out = dir.filePath("out");
+    QDir().mkpath(out);
+    TplArchiever7ZIP sevenZip(nullptr);
+    QString message;
+    EXPECT_FALSE(sevenZip.UnPackFiles(bomb, out, "zeros.txt", message));
+    EXPECT_TRUE(message.contains("1000:1")) << message.toStdString();
+    EXPECT_TRUE(TreeOf(out).isEmpty()) << TreeOf(out).join(' ').toStdString();
+    EXPECT_TRUE(sevenZip.UnPackFiles(bomb, out, "ok.txt", message)) << message.toStdString();
 }
 
 struct DamageCase {

@@ -32,7 +32,7 @@ int Extract(const CommandText& command, std::string& report) {
         return CodeCannotOpen;
     }
     const std::vector<std::string> names(command.operands.begin() + 1, command.operands.end());
-    return ExtractNamed(archive, *folder, names, report);
+    return ExtractNamed(archive, *folder, names, FileBytes(command.operands[0]), report);
 }
 
 int Run(const CommandText& command, std::string& report) {

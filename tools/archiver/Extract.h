@@ -2,6 +2,7 @@
 // The "x" command both libraries share: the named members of an archive into a
 // folder, keeping their stored folders.
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -27,9 +28,18 @@ public:
     virtual bool Intact() { return true; }
 };
 
-// Extracts every member whose name is one of Names into Folder; Report tells
-// what became of each. Returns a code of ArchiverCodes.h.
+// How many bytes one member may write: 1 GiB must stay free on the disk, and
+// past 100 MiB a member may not hold more than 1000 times the archive's size
+// (what no honest archive packs, what a bomb does).
+int64_t ExtractionAllowance(int64_t freeBytes, int64_t archiveBytes);
+
+// The size of the file at Path; 0 when it cannot be read.
+int64_t FileBytes(const std::string& path);
+
+// Extracts every member whose name is one of Names into Folder, none of them
+// past the allowance for an archive of ArchiveBytes; Report tells what became
+// of each. Returns a code of ArchiverCodes.h.
 int ExtractNamed(MemberSource& source, const std::string& folder,
-                 const std::vector<std::string>& names, std::string& report);
+                 const std::vector<std::string>& names, int64_t archiveBytes, std::string& report);
 
 } // namespace quillet::archiver

@@ -25,7 +25,8 @@ int Extract(const CommandText& command, char* output, int size) {
         return Reply(output, size, CodeCannotOpen, command.operands[0] + ": cannot be read\n");
     const std::vector<std::string> names(command.operands.begin() + 2, command.operands.end());
     std::string report;
-    const int code = ExtractNamed(archive, command.operands[1], names, report);
+    const int code =
+        ExtractNamed(archive, command.operands[1], names, FileBytes(command.operands[0]), report);
     return Reply(output, size, code, report);
 }
 
