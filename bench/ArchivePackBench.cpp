@@ -48,21 +48,6 @@ bool MakeZip(const QString& path, int members) {
     return ok;
 }
 
-double BsdtarMs(const QString& zip) {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), zip});
-    p.waitForFinished(-1);
-    return t.nsecsElapsed() / 1e6;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -75,11 +60,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(zip));
         return 1;
     }
-    BsdtarMs(zip); // a warm cache for both
+    BsdtarListMs(zip); // a warm cache for both
     std::vector<double> list, bsdtar, ratio, last;
     int count = 0;
     for (int r = 0; r < runs; ++r) {
-        bsdtar.push_back(BsdtarMs(zip));
+        bsdtar.push_back(BsdtarListMs(zip));
         TAbUnZipper a;
         a.BaseDirectory = dir.filePath(QStringLiteral("out"));
         a.ExtractOptions = eoCreateDirs | eoRestorePath;

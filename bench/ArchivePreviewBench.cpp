@@ -81,23 +81,8 @@ QByteArray BigPicture(int seed) {
     return bytes;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double Ms(const QElapsedTimer& clock) {
     return clock.nsecsElapsed() / 1e6;
-}
-
-double TimeBsdtarList(const QString& archive) {
-    QElapsedTimer clock;
-    clock.start();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), archive});
-    p.waitForFinished(-1);
-    return Ms(clock);
 }
 
 } // namespace
@@ -139,7 +124,7 @@ int main(int argc, char** argv) {
     std::vector<double> preview, listing, last, ratio;
     for (int r = 0; r < runs; ++r) {
         // Alternating the two sides, each ratio from one run.
-        const double floor = TimeBsdtarList(archive);
+        const double floor = BsdtarListMs(archive);
         QElapsedTimer clock;
         clock.start();
         form.PreviewPath(archive);
