@@ -93,11 +93,6 @@ Times TimeShown(TQuilletMainForm& form, const QStringList& paths) {
     return t;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {

@@ -53,11 +53,6 @@ double PreviewMs(TQuilletMainForm& form, const QString& root) {
     return t.nsecsElapsed() / 1e6;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {

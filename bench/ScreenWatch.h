@@ -5,6 +5,8 @@
 // that change on the way to the last frame hold their final value; "final" is
 // the frame after which the window stays within 64 pixels of its last state.
 
+#include "BenchSupport.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -111,9 +113,4 @@ inline std::pair<double, double> Times(const std::vector<Frame>& frames, qint64 
             final = (f.atUs - startUs) / 1000.0;
     }
     return {content, final};
-}
-
-inline double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }

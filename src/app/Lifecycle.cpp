@@ -34,7 +34,7 @@ void TQuilletMainForm::FormCloseQuery() {
 }
 
 void TQuilletMainForm::FormClose() {
-    // The archive work folder is removed here once archives are browsed.
+    RemoveWorkFolder();
 }
 
 void TQuilletMainForm::closeEvent(QCloseEvent* event) {

@@ -25,6 +25,12 @@ class QMenu;
 namespace quillet {
 
 class TVersionForm;
+class TAbArchive;
+class TAbUnZipper;
+class TAbCabExtractor;
+class TplArchiever;
+class TplArchieverLZH;
+class TplArchiever7ZIP;
 
 // The failure box's text; its hint depends on whether a desktop shortcut exists.
 QString PreviewFailureText(bool createShortcutEnabled);
@@ -88,6 +94,12 @@ public:
     bool FormResizing = false;
     bool Is4FilesShowing = false;
     QString ExtractToDir;
+    // The archive pack's components and the archiver adapters that listed the
+    // archive shown; the member preview extracts through them.
+    TAbUnZipper* AbUnZipper1 = nullptr;
+    TAbCabExtractor* AbCabExtractor1 = nullptr;
+    TplArchieverLZH* LLhaArch = nullptr;
+    TplArchiever7ZIP* L7ZipArch = nullptr;
     QString StartupLinkFilePath;
     QString Folda;
     QString DataFolda;
@@ -145,6 +157,16 @@ public:
 
     // HTML and PDF documents.
     void ShowWebPreview(const QString& path, int slot);
+
+    // Archives: listing, the work folder, members.
+    void ShowArchivePreview(const QString& path, PreviewRow row);
+    bool ListWithUnzipper(TAbUnZipper* unzipper, const QString& path, const QString& base,
+                          const QString& password);
+    void PrepareWorkFolder();
+    int CountPreviewableExtracted() const;
+    void ShowExtractedFiles(const QString& archive);
+    void RemoveWorkFolder();
+    QString WorkFolder() const;
 
     // The file list below the preview area.
     void MemoFileNameListDblClick();
@@ -210,6 +232,15 @@ private:
     void ShowFolderQuarters(const std::vector<FolderFile>& files);
     void ShowShortcutInQuarter(const QString& shortcut, int slot);
     void PreviewFolderMember(const QString& path, const QString& name);
+    void PreviewArchiveMember(int backEnd, const QString& line, const QString& name);
+    bool ExtractArchiveMember(int backEnd, int number, const QString& name);
+    void RemoveExtractedCopy(const QString& target);
+    QString StoredNameOfLine(int index, const QString& shown) const;
+    void ShowArchiveFailure(const QString& path);
+    void ListPackItems(const TAbArchive& archive);
+    bool ListWithCabExtractor(const QString& path);
+    bool ListWithArchiever(const QString& path, PreviewRow row);
+    TplArchiever* ArchieverFor(PreviewRow row);
     void PreviewShortcutMember(const QString& shortcut);
     void UpdateUsageHint(bool adviseShortcut);
     void ShowWebDocumentInSlot(int slot);
@@ -225,6 +256,17 @@ private:
     OsVersionQuery osVersions_;
     bool shownOnce_ = false;
     bool previewBuilding_ = false;
+    // Marks a preview being built while it lives.
+    class BuildScope {
+    public:
+        explicit BuildScope(TQuilletMainForm* form);
+        ~BuildScope();
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+    private:
+        TQuilletMainForm* form_;
+    };
     QString pendingPreview_;
     bool hasPendingPreview_ = false;
     PaintHold previewHold_;
@@ -233,6 +275,8 @@ private:
     // The paths behind the lines of a folder's file list, by line number: a line
     // shows a name as text, the path keeps its exact bytes.
     std::vector<QString> listedPaths_;
+    // The stored names behind an archive's list lines, line by line.
+    std::vector<QString> archiveNames_;
     // The file the previewer door last asked for.
     QString previewerPath_;
 };

@@ -4,9 +4,12 @@
 // preview relies on, over libarchive. Failures are exceptions (std::runtime_error
 // with a message for the user).
 
+#include "platform/ArchiveRules.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +29,7 @@ struct TAbArchiveItem {
 };
 
 class ArchiveReader; // the open archive and its running scan
+enum class ArchiveKind;
 
 class TAbArchive : public QObject {
 public:
@@ -53,13 +57,28 @@ public:
     // Extracts every item whose name matches Mask ("*.*" matches every name).
     void ExtractFiles(const QString& mask);
 
+    // What a member may take of the disk; FreeSpace reports the bytes available
+    // on the file system of a folder (tests set both).
+    ExtractionLimits Limits;
+    std::function<qint64(const QString&)> FreeSpace;
+
+    // How many times the archive has been read from its start.
+    int ReadPasses() const { return readPasses_; }
+
 protected:
     virtual bool IsCabinet() const { return false; }
 
 private:
+    ArchiveKind Kind() const;
+    std::unique_ptr<ArchiveReader> OpenReader();
+    void LoadItems();
+    ArchiveReader& ReaderAt(int index);
+    void ExtractCurrent(const TAbArchiveItem& item);
+
     QString fileName_;
     std::vector<TAbArchiveItem> items_;
     std::unique_ptr<ArchiveReader> reader_;
+    int readPasses_ = 0;
 };
 
 class TAbUnZipper : public TAbArchive {

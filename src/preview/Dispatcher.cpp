@@ -24,6 +24,20 @@ bool IsShortcutExtension(const QString& ext) {
 
 } // namespace
 
+TQuilletMainForm::BuildScope::BuildScope(TQuilletMainForm* form) : form_(form) {
+    form_->previewBuilding_ = true;
+}
+
+// The newest request that waited runs once the current preview has finished.
+TQuilletMainForm::BuildScope::~BuildScope() {
+    form_->previewBuilding_ = false;
+    if (form_->hasPendingPreview_) {
+        form_->hasPendingPreview_ = false;
+        QTimer::singleShot(0, form_,
+                           [f = form_, p = form_->pendingPreview_] { f->PreviewPath(p); });
+    }
+}
+
 void TQuilletMainForm::PreviewPath(const QString& path) {
     // A request that arrives while a preview is being built waits; the newest one
     // runs when the current preview has finished.
@@ -32,18 +46,7 @@ void TQuilletMainForm::PreviewPath(const QString& path) {
         hasPendingPreview_ = true;
         return;
     }
-    previewBuilding_ = true;
-    struct Done {
-        TQuilletMainForm* form;
-        ~Done() {
-            form->previewBuilding_ = false;
-            if (form->hasPendingPreview_) {
-                form->hasPendingPreview_ = false;
-                QTimer::singleShot(0, form,
-                                   [f = form, p = form->pendingPreview_] { f->PreviewPath(p); });
-            }
-        }
-    } done{this};
+    const BuildScope building(this);
     // The area paints once, when the request has placed its content.
     const PaintHold::Scope hold = HoldPreviewArea();
     DoPreviewPath(path);

@@ -182,15 +182,19 @@ QStringList FolderListLines(const std::vector<FolderFile>& files) {
     for (const FolderFile& file : files) {
         if (!HasExtension(file.relative))
             continue;
-        const QString number = QString::number(lines.size());
-        QString line;
-        line.reserve(number.size() + 1 + file.relative.size());
-        line += number;
-        line += u'.';
-        line += ListLineName(DisplayName(file.relative));
-        lines.append(std::move(line));
+        lines.append(ListLine(lines.size(), file.relative));
     }
     return lines;
+}
+
+QString ListLine(qsizetype number, const QString& name) {
+    const QString digits = QString::number(number);
+    QString line;
+    line.reserve(digits.size() + 1 + name.size());
+    line += digits;
+    line += u'.';
+    line += ListLineName(DisplayName(name));
+    return line;
 }
 
 QString NameOfListLine(const QString& line) {

@@ -40,6 +40,9 @@ std::vector<FolderFile> ListedFiles(const std::vector<FolderFile>& files);
 // break a line (control characters, line and paragraph separators) show as U+FFFD.
 QStringList FolderListLines(const std::vector<FolderFile>& files);
 
+// One list line: Number, ".", and Name as it is shown.
+QString ListLine(qsizetype number, const QString& name);
+
 // The name a list line holds: the text after its first "."; "" without one.
 QString NameOfListLine(const QString& line);
 

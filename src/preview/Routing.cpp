@@ -34,6 +34,12 @@ void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot)
     case PreviewRow::Cab:
     case PreviewRow::Lzh:
     case PreviewRow::SevenZip:
+        // Archives among four files get their card only.
+        if (single) {
+            ShowArchivePreview(path, row);
+            return;
+        }
+        break;
     case PreviewRow::Sound:
     case PreviewRow::Video:
     case PreviewRow::Converted:

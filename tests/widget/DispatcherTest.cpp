@@ -54,6 +54,8 @@ TEST_P(SingleOutcome, CardAndMenuState) {
     const SingleCase& c = GetParam();
     const QString file = MakeFile(QString::fromUtf8(c.fileName), "content");
     FillFileList();
+    // An archive's work folder goes below the program folder: one of the test's own.
+    form->Folda = Tmp(QStringLiteral("program/"));
     form->PreviewPath(file);
     EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.fileName) + QStringLiteral("のプレビュー"));
     EXPECT_TRUE(ShowsSingleCardOf(file)) << form->Label1->Caption().toStdString();
@@ -74,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SingleCase{"thumbs_db", "Thumbs.db", true, false},
                       SingleCase{"unknown_kind", "data.xyz", true, true},
                       SingleCase{"upper_case_lnk_not_resolved", "link.LNK", true, true},
-                      SingleCase{"archive", "a.zip", true, true}),
+                      SingleCase{"damaged_archive", "a.zip", true, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Dispatcher, FolderNamedLikeAnArchiveIsAFolder) {

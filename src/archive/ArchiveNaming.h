@@ -1,0 +1,24 @@
+#pragma once
+// Where an archive's members are extracted and which back end lists it.
+
+#include <QString>
+
+namespace quillet {
+
+// Back end numbers of the member preview.
+enum ArchiveBackEndNumber : int {
+    ArchiveUnzipper = 0,
+    ArchiveCabinet = 1,
+    ArchiveLzh = 2,
+    Archive7z = 3
+};
+
+// ProgramFolder (with its trailing delimiter) + "Zip/" + the archive's file
+// name without its last extension.
+QString ArchiveExtractFolder(const QString& programFolder, const QString& archive);
+
+// The back end that listed an archive with this lower-cased extension; -1 for
+// none (a ".bz2" list is always empty).
+int ArchiveBackEnd(const QString& lowerExt);
+
+} // namespace quillet

@@ -1,0 +1,80 @@
+// The work folder beside the program where archive members are extracted: made
+// anew for every archive, emptied of earlier archives, removed at close.
+
+#include "app/Unit1.h"
+
+#include "platform/FileAccess.h"
+#include "platform/FolderRemoval.h"
+#include "platform/Paths.h"
+#include "preview/FolderList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace quillet {
+
+QString TQuilletMainForm::WorkFolder() const {
+    return Folda + QStringLiteral("Zip");
+}
+
+void TQuilletMainForm::PrepareWorkFolder() {
+    if (!IsMediaPlayerShowing)
+        CloseMediaPlayer();
+    ShowCannotPreview(QStringLiteral("プレビュー表示中..."));
+    MemoFileNameList->clear();
+    listedPaths_.clear();
+    archiveNames_.clear();
+    const QString work = WorkFolder();
+    if (IsFolder(work)) {
+        DeleteFilesDirectlyIn(work);
+        RemoveTreeQuietly(work);
+        QCoreApplication::processEvents();
+    }
+    QDir().mkpath(ExtractToDir);
+}
+
+int TQuilletMainForm::CountPreviewableExtracted() const {
+    int count = 0;
+    for (const FolderFile& file : CollectFolderFiles(ExtractToDir))
+        count += !IsNoPreviewExtension(AsciiLower(ExtractFileExt(file.path)));
+    return count;
+}
+
+void TQuilletMainForm::ShowExtractedFiles(const QString& archive) {
+    const std::vector<FolderFile> files = CollectFolderFiles(ExtractToDir);
+    SelectedItem = archive;
+    MenuRun->setEnabled(false);
+    if (files.empty()) {
+        ShowCannotPreview(QString());
+        return;
+    }
+    if (files.size() == 1) {
+        ShowFilePreview(files.front().path, -1, true);
+        SelectedItem = archive;
+        MenuRun->setEnabled(false);
+        return;
+    }
+    int slot = 0;
+    for (const FolderFile& file : files) {
+        if (ExtractFileExt(file.path).isEmpty())
+            continue;
+        if (slot > 3)
+            break;
+        ShowFilePreview(file.path, slot++, true);
+    }
+}
+
+void TQuilletMainForm::RemoveWorkFolder() {
+    try {
+        const QString work = WorkFolder();
+        if (!IsFolder(work))
+            return;
+        HideAllPreviews();
+        DeleteFilesDirectlyIn(work);
+        RemoveTreeQuietly(work);
+    } catch (...) {
+        // Closing never reports: what cannot be deleted stays.
+    }
+}
+
+} // namespace quillet
