@@ -96,8 +96,10 @@ void TQuilletMainForm::ShowConversionFailure(const QString& path, int slot) {
     if (slot == -1) {
         if (!IsMediaPlayerShowing)
             CloseMediaPlayer();
-        ShowCannotPreview(QString());
+        // The file is the current item before the card is made, so the card is
+        // the file's own information, not a bare "cannot preview".
         SelectedItem = path;
+        ShowCannotPreview(QString());
         MenuRun->setEnabled(true);
     } else {
         ShowInfoCard(path, slot);

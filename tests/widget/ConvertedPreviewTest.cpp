@@ -86,8 +86,9 @@ TEST_F(ConvertedPreview, NothingWrittenGivesTheFailureOutcome) {
     const QString doc = MakeFile(QStringLiteral("empty.xyz"), "data");
     form->PreviewPath(doc);
     EXPECT_TRUE(form->Label1->isVisible());
-    EXPECT_EQ(form->Label1->Caption(), QStringLiteral("プレビューは表示できません。"))
-        << "the request emptied the selection before the conversion";
+    EXPECT_TRUE(form->Label1->Caption().startsWith(QStringLiteral("empty.xyz")))
+        << "the file's information card: " << form->Label1->Caption().toStdString();
+    EXPECT_TRUE(form->ImgIcon->isVisible());
     EXPECT_EQ(form->SelectedItem, doc);
     EXPECT_TRUE(form->MenuRun->isEnabled());
     EXPECT_FALSE(OutputLeft());
