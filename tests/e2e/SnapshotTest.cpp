@@ -103,7 +103,8 @@ TEST_F(Program, SnapshotOfAFileShowsItsCard) {
     const QString file = home.filePath(QStringLiteral("報告書.xyz"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(1536, 'a'));
+    // No text in it: the converter finds nothing, and the file's card shows.
+    f.write(QByteArray(1536, '\0'));
     f.close();
     const RunResult r = Snapshot({file});
     ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();

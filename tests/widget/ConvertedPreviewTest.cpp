@@ -25,7 +25,6 @@ class ConvertedPreview : public FormFixture {
 protected:
     void SetUp() override {
         FormFixture::SetUp();
-        form->Folda = Tmp(QStringLiteral("program/"));
         const QString converter = MakeFile(QStringLiteral("program/xdoc2txt"), StandIn);
         QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
