@@ -71,11 +71,13 @@ QString HtmlToText(QStringView html) {
             const qsizetype close = html.indexOf(u'>', i);
             if (close < 0)
                 break;
-            const QStringView tag = TagName(html.mid(i + 1, close - i - 1));
+            const QStringView inside = html.mid(i + 1, close - i - 1);
+            const QStringView tag = TagName(inside);
             i = close + 1;
             if (tag.compare(u"script", Qt::CaseInsensitive) == 0 ||
                 tag.compare(u"style", Qt::CaseInsensitive) == 0) {
-                if (!html.mid(close - 1, 1).startsWith(u'/')) {
+                // An opening tag: skip to its end tag.
+                if (!inside.startsWith(u'/') && !inside.endsWith(u'/')) {
                     const qsizetype end =
                         html.indexOf(QStringLiteral("</") + tag.toString(), i, Qt::CaseInsensitive);
                     i = end < 0 ? html.size() : end;

@@ -70,8 +70,10 @@ QList<HeaderField> ParseHeaderFields(QByteArrayView block) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-            if (!fields.isEmpty())
-                fields.last().value.append(line.toByteArray());
+            // A folded line continues the field after one space.
+            const QByteArray rest = line.toByteArray().trimmed();
+            if (!fields.isEmpty() && !rest.isEmpty())
+                fields.last().value.append(' ' + rest);
             continue;
         }
         const qsizetype colon = line.indexOf(':');

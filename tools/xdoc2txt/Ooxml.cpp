@@ -23,10 +23,13 @@ public:
 
     void start(const QXmlStreamReader& r) override {
         const QStringView name = r.name();
-        const bool inRun = !stack_.isEmpty() && stack_.last() == u"r";
-        if (name == u"tab" && inRun)
+        // Tab stops and breaks also name paragraph properties; only those in
+        // text count (in a run, or between runs in the drawing vocabulary).
+        const QStringView parent = stack_.isEmpty() ? QStringView() : QStringView(stack_.last());
+        const bool inText = parent == u"r" || parent == u"p";
+        if (name == u"tab" && inText)
             out_.tab();
-        else if ((name == u"br" || name == u"cr") && inRun)
+        else if ((name == u"br" || name == u"cr") && inText)
             out_.lineBreak();
         else if (name == u"tc")
             out_.beginCell();

@@ -51,7 +51,15 @@ qsizetype CharacterBoundary(QByteArrayView block, int codePage) {
         const qsizetype ascii = block.lastIndexOf("\x1B(B");
         return ascii >= 0 ? ascii + 3 : block.size();
     }
-    // A byte below 0x40 is a character of its own in UTF-8, Shift_JIS and EUC-JP.
+    if (codePage == CP_UTF8) {
+        // Before the first byte of the last character, which may be cut off.
+        for (qsizetype i = block.size(); i > 0; --i) {
+            if ((static_cast<unsigned char>(block[i - 1]) & 0xC0) != 0x80)
+                return i - 1;
+        }
+        return block.size();
+    }
+    // A byte below 0x40 is a character of its own in Shift_JIS and EUC-JP.
     for (qsizetype i = block.size(); i > 0; --i) {
         if (static_cast<unsigned char>(block[i - 1]) < 0x40)
             return i;
