@@ -187,13 +187,16 @@ TEST_F(Xdoc2txtMadeDocuments, EpubSpineOrderWithoutScriptsAndStyles) {
     const QByteArray first = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>題</title>"
                              "<style>p{}</style></head><body><h1>第一章</h1><p>本文<br/>二行目</p>"
                              "<script>var x;</script></body></html>";
+    // Books often name the XHTML DTD and use its entities without declaring them.
     const QByteArray second =
-        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>第二章</p></body></html>";
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+        "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>第二章&nbsp;終</p></body></html>";
     const QString path = write(
         "made.epub", {Member("mimetype", "application/epub+zip"),
                       Member("META-INF/container.xml", container), Member("OEBPS/book.opf", opf),
                       Member("OEBPS/text/a b.xhtml", second), Member("OEBPS/c.xhtml", first)});
-    EXPECT_EQ(read(path), QStringLiteral("第一章\n本文\n二行目\n\n第二章\n\n"));
+    EXPECT_EQ(read(path), QStringLiteral("第一章\n本文\n二行目\n\n第二章 終\n\n"));
 }
 
 TEST_F(Xdoc2txtMadeDocuments, CorruptAndHostileDocumentsAreRefused) {

@@ -1,6 +1,7 @@
 #include "Convert.h"
 
 #include "CompoundFile.h"
+#include "Epub.h"
 #include "LegacyOffice.h"
 #include "Mail.h"
 #include "Ooxml.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Text of OpenDocument files (text, spreadsheet, presentation) and EPUB books.
+// Text of OpenDocument files: text, spreadsheets (sheet names as headings), presentations.
 
 #include <QString>
 
@@ -9,6 +9,5 @@ class ZipMembers;
 
 // Throws ReadError for an encrypted document.
 QString ReadOpenDocument(const ZipMembers& zip);
-QString ReadEpub(const ZipMembers& zip);
 
 } // namespace xdoc2txt
