@@ -2,6 +2,7 @@
 // documents written here where a case needs one.
 
 #include "Convert.h"
+#include "LegacyOffice.h"
 #include "Ooxml.h"
 #include "ReadError.h"
 #include "ZipMembers.h"
@@ -277,6 +278,36 @@ TEST_F(Xdoc2txtMadeDocuments, AMemberWhoseHeaderLiesIsCutAtTheCap) {
         },
         xdoc2txt::ReadError);
     EXPECT_LE(seen, 1 << 20);
+}
+
+TEST(Xdoc2txtReaders, LegacyFormatsByTheirStreams) {
+    using Command = std::vector<std::string>;
+    EXPECT_EQ(xdoc2txt::LegacyCommand({QStringLiteral("WordDocument"), QStringLiteral("1Table")},
+                                      "a.doc"),
+              (Command{"catdoc", "-d", "utf-8", "-w", "a.doc"}));
+    EXPECT_EQ(xdoc2txt::LegacyCommand({QStringLiteral("Workbook")}, "b.xls").front(), "xls2csv");
+    EXPECT_EQ(xdoc2txt::LegacyCommand({QStringLiteral("Book")}, "b.xls").back(), "b.xls");
+    // Slide shows are read in process; other compound files have no text.
+    EXPECT_TRUE(xdoc2txt::LegacyCommand({QStringLiteral("PowerPoint Document")}, "c.ppt").empty());
+    EXPECT_TRUE(xdoc2txt::LegacyCommand({QStringLiteral("__substg1.0_0037001F")}, "d.msg").empty());
+    for (const char* stream : {"EncryptedPackage", "EncryptionInfo", "EncryptedSummary"}) {
+        EXPECT_THROW(xdoc2txt::LegacyCommand(
+                         {QString::fromLatin1(stream), QStringLiteral("WordDocument")}, "e.doc"),
+                     xdoc2txt::ReadError)
+            << stream;
+    }
+}
+
+TEST(Xdoc2txtReaders, ToolsRunWithoutAShellAndTheirFailuresAreReported) {
+    // The argument reaches the tool as it is: no shell splits or expands it.
+    EXPECT_EQ(xdoc2txt::RunTool({"printf", "%s", "a b;$HOME"}), "a b;$HOME");
+    try {
+        xdoc2txt::RunTool({"sh", "-c", "echo partial; echo 'File is encrypted' >&2; exit 69"});
+        ADD_FAILURE() << "a failing tool was taken for a success";
+    } catch (const xdoc2txt::ReadError& e) {
+        EXPECT_STREQ(e.what(), "sh failed: File is encrypted");
+    }
+    EXPECT_THROW(xdoc2txt::RunTool({"no-such-converter-tool"}), xdoc2txt::ReadError);
 }
 
 TEST(Xdoc2txtReaders, CellColumns) {

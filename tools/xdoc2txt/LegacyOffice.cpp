@@ -3,6 +3,7 @@
 #include "CompoundFile.h"
 #include "ReadError.h"
 #include "SlideText.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,7 +12,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utility>
 
 extern char** environ;
 
@@ -22,42 +22,17 @@ namespace {
 // A tool's text past this is dropped: a preview needs no more.
 constexpr qsizetype MaxToolOutput = 64 << 20;
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~UniqueFd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    UniqueFd read;
-    UniqueFd write;
+    quillet::UniqueFd read;
+    quillet::UniqueFd write;
 };
 
 void OpenPipe(Pipe& p) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         throw ReadError(std::string("cannot make a pipe: ") + std::strerror(errno));
-    p.read = UniqueFd(fds[0]);
-    p.write = UniqueFd(fds[1]);
+    p.read = quillet::UniqueFd(fds[0]);
+    p.write = quillet::UniqueFd(fds[1]);
 }
 
 class FileActions {
@@ -121,8 +96,8 @@ QByteArray RunTool(const std::vector<std::string>& command) {
     OpenPipe(out);
     OpenPipe(err);
     FileActions actions;
-    posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), err.write.get(), STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), out.write.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), err.write.Get(), STDERR_FILENO);
     std::vector<char*> argv;
     for (const std::string& a : command)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -132,11 +107,11 @@ QByteArray RunTool(const std::vector<std::string>& command) {
     if (rc != 0)
         throw ReadError(command[0] + " cannot be started (" + std::strerror(rc) +
                         "): install the catdoc package");
-    out.write.reset();
-    err.write.reset();
+    out.write.Reset();
+    err.write.Reset();
     QByteArray output;
     QByteArray errors;
-    Drain(out.read.get(), err.read.get(), output, errors);
+    Drain(out.read.Get(), err.read.Get(), output, errors);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
