@@ -5,6 +5,7 @@
 #include "LegacyOffice.h"
 #include "Ooxml.h"
 #include "ReadError.h"
+#include "TextBuilder.h"
 #include "ZipMembers.h"
 #include "unit/Xdoc2txtSupport.h"
 
@@ -308,6 +309,22 @@ TEST(Xdoc2txtReaders, ToolsRunWithoutAShellAndTheirFailuresAreReported) {
         EXPECT_STREQ(e.what(), "sh failed: File is encrypted");
     }
     EXPECT_THROW(xdoc2txt::RunTool({"no-such-converter-tool"}), xdoc2txt::ReadError);
+}
+
+TEST(Xdoc2txtReaders, TextStopsAtTheCapWhateverEndsIt) {
+    // A part of empty paragraphs or cells must not grow the text past the cap either.
+    xdoc2txt::TextBuilder out(10);
+    for (int i = 0; i < 100; ++i) {
+        out.text(u"abc");
+        out.endParagraph();
+        out.beginCell();
+        out.endCell();
+        out.endRow();
+        out.heading(u"h");
+        out.blankLine();
+    }
+    EXPECT_EQ(out.result().size(), 10);
+    EXPECT_TRUE(out.full());
 }
 
 TEST(Xdoc2txtReaders, CellColumns) {

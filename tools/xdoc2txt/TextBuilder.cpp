@@ -16,29 +16,27 @@ void TextBuilder::trimEnd(QStringView chars) {
 }
 
 void TextBuilder::endParagraph() {
-    if (cellDepth_ == 0) {
-        out_.append(u'\n');
-        return;
-    }
-    if (!out_.isEmpty() && !out_.endsWith(u'\t') && !out_.endsWith(u' '))
-        out_.append(u' ');
+    if (cellDepth_ == 0)
+        text(u"\n");
+    else if (!out_.isEmpty() && !out_.endsWith(u'\t') && !out_.endsWith(u' '))
+        text(u" ");
 }
 
 void TextBuilder::endCell() {
     if (cellDepth_ > 0)
         --cellDepth_;
     trimEnd(u" ");
-    out_.append(u'\t');
+    text(u"\t");
 }
 
 void TextBuilder::endRow() {
     trimEnd(u"\t ");
-    out_.append(u'\n');
+    text(u"\n");
 }
 
 void TextBuilder::heading(QStringView s) {
     if (!out_.isEmpty() && !out_.endsWith(u'\n'))
-        out_.append(u'\n');
+        text(u"\n");
     text(u"[");
     text(s);
     text(u"]\n");
@@ -46,7 +44,7 @@ void TextBuilder::heading(QStringView s) {
 
 void TextBuilder::blankLine() {
     if (!out_.isEmpty() && !out_.endsWith(u"\n\n"))
-        out_.append(out_.endsWith(u'\n') ? u"\n" : u"\n\n");
+        text(out_.endsWith(u'\n') ? u"\n" : u"\n\n");
 }
 
 } // namespace xdoc2txt
