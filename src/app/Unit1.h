@@ -155,6 +155,11 @@ public:
     // Text, CSV, INI and rich text files.
     void ShowTextPreview(const QString& path, int slot);
 
+    // Documents and other files as text, through the converter beside the program.
+    void ShowConvertedPreview(const QString& path, int slot);
+    void ShowConversionFailure(const QString& path, int slot);
+    QString ConverterOutputFile() const;
+
     // HTML and PDF documents.
     void ShowWebPreview(const QString& path, int slot);
 

@@ -30,6 +30,9 @@ void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot)
     case PreviewRow::Web:
         ShowWebPreview(path, slot);
         return;
+    case PreviewRow::Converted:
+        ShowConvertedPreview(path, slot);
+        return;
     case PreviewRow::ZipFamily:
     case PreviewRow::Cab:
     case PreviewRow::Lzh:
@@ -42,7 +45,6 @@ void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot)
         break;
     case PreviewRow::Sound:
     case PreviewRow::Video:
-    case PreviewRow::Converted:
     case PreviewRow::Card:
         break;
     }

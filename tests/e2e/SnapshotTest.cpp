@@ -103,7 +103,8 @@ TEST_F(Program, SnapshotOfAFileShowsItsCard) {
     const QString file = home.filePath(QStringLiteral("報告書.xyz"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(1536, 'a'));
+    // No text in it: the converter finds nothing, and the file's card shows.
+    f.write(QByteArray(1536, '\0'));
     f.close();
     const RunResult r = Snapshot({file});
     ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
@@ -325,4 +326,26 @@ TEST_F(Program, SnapshotOfAPdfShowsItsFirstPage) {
     const QImage shot(home.filePath(QStringLiteral("shot.png")));
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(DarkPixelsInPreviewArea(shot), 20) << "the page's text is drawn";
+}
+
+// Documents through the converter beside the program.
+TEST_F(Program, SnapshotOfADocumentShowsItsTextOrItsCard) {
+    const RunResult doc =
+        Snapshot({Fixture(QStringLiteral("documents-office/testWORD_phonetic.docx"))}, false);
+    ASSERT_EQ(doc.exitCode, 0) << doc.stdErr.toStdString();
+    const QJsonObject edit = doc.state["slots"][0]["ARichEditPreview"].toObject();
+    EXPECT_TRUE(edit["visible"].toBool());
+    EXPECT_TRUE(edit["text"].toString().contains(QStringLiteral("東京")))
+        << edit["text"].toString().toStdString();
+
+    const QString locked =
+        Fixture(QStringLiteral("documents-office/testWORD_protected_passtika.docx"));
+    const RunResult card = Snapshot({locked}, false);
+    ASSERT_EQ(card.exitCode, 0) << card.stdErr.toStdString();
+    EXPECT_FALSE(card.state["slots"][0]["ARichEditPreview"]["visible"].toBool());
+    EXPECT_TRUE(card.state["Label1"]["text"].toString().startsWith(
+        QStringLiteral("testWORD_protected_passtika.docx")));
+    EXPECT_EQ(card.state["SelectedItem"].toString(), locked);
+    EXPECT_FALSE(QFile::exists(QFileInfo(QStringLiteral(QUILLET_BIN)).absolutePath() +
+                               QStringLiteral("/doc2txt.txt")));
 }

@@ -11,6 +11,13 @@ void FormFixture::SetUp() {
     SetMessageSink({[this](QWidget*, const ShownMessage& m) { messages << m; },
                     [this](const QString& e) { errors << e; }});
     form = std::make_unique<TQuilletMainForm>();
+    // A program folder of the test's own: tests run side by side, and the work
+    // folder and the converter's output live there. It holds the help file and
+    // no converter.
+    const QString built = form->Folda;
+    form->Folda = Tmp(QStringLiteral("program/"));
+    QDir().mkpath(form->Folda);
+    QFile::copy(built + QStringLiteral("ReadMe.txt"), form->Folda + QStringLiteral("ReadMe.txt"));
     form->show();
 }
 

@@ -47,12 +47,6 @@ QByteArray Picture(QRgb colour) {
 
 class ArchivePreview : public FormFixture {
 protected:
-    void SetUp() override {
-        FormFixture::SetUp();
-        // A program folder of the test's own: tests run side by side.
-        form->Folda = Tmp(QStringLiteral("program/"));
-        QDir().mkpath(form->Folda);
-    }
 
     // Packs the files under Tmp("src/" + Name) with bsdtar in Format (zip, ustar,
     // 7zip), entries in the order given; extra bsdtar arguments may rename them.

@@ -54,8 +54,6 @@ TEST_P(SingleOutcome, CardAndMenuState) {
     const SingleCase& c = GetParam();
     const QString file = MakeFile(QString::fromUtf8(c.fileName), "content");
     FillFileList();
-    // An archive's work folder goes below the program folder: one of the test's own.
-    form->Folda = Tmp(QStringLiteral("program/"));
     form->PreviewPath(file);
     EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.fileName) + QStringLiteral("のプレビュー"));
     EXPECT_TRUE(ShowsSingleCardOf(file)) << form->Label1->Caption().toStdString();

@@ -1,0 +1,101 @@
+#include "platform/HiddenProcess.h"
+
+#include "platform/NativeNames.h"
+#include "platform/UniqueFd.h"
+
+#include <QDeadlineTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace quillet {
+
+namespace {
+
+// Spawn file actions, destroyed with their owner.
+class FileActions {
+public:
+    FileActions() { posix_spawn_file_actions_init(&actions_); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    posix_spawn_file_actions_t* Get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+// A descriptor that becomes readable when the process ends; -1 when the system has none.
+UniqueFd ProcessHandle(pid_t pid) {
+    return UniqueFd(int(::syscall(SYS_pidfd_open, pid, 0)));
+}
+
+// Waits up to Ms for the process to end; true when it has ended (and is reaped).
+bool WaitStep(pid_t pid, const UniqueFd& handle, int ms) {
+    if (handle.Valid()) {
+        pollfd ready{handle.Get(), POLLIN, 0};
+        while (::poll(&ready, 1, ms) < 0 && errno == EINTR) {
+        }
+    } else {
+        ::usleep(useconds_t(ms) * 1000);
+    }
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    return done == pid || done < 0;
+}
+
+void KillAndReap(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+HiddenRunOutcome RunHiddenAndWait(const QString& program, const QStringList& arguments,
+                                  const QString& outputFile, int stepMs, int timeoutMs,
+                                  const std::function<void()>& betweenSteps) {
+    const UniqueFd output(::open(ToNativeName(outputFile).constData(),
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!output.Valid())
+        return HiddenRunOutcome::NotStarted;
+    std::vector<QByteArray> bytes{ToNativeName(program)};
+    for (const QString& argument : arguments)
+        bytes.push_back(ToNativeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& item : bytes)
+        argv.push_back(item.data());
+    argv.push_back(nullptr);
+
+    FileActions actions;
+    posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(actions.Get(), output.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(actions.Get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], actions.Get(), nullptr, argv.data(), environ) != 0)
+        return HiddenRunOutcome::NotStarted;
+
+    const UniqueFd handle = ProcessHandle(pid);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!WaitStep(pid, handle, stepMs)) {
+        if (deadline.hasExpired()) {
+            KillAndReap(pid);
+            return HiddenRunOutcome::TimedOut;
+        }
+        betweenSteps();
+    }
+    return HiddenRunOutcome::Finished;
+}
+
+} // namespace quillet
