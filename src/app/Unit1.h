@@ -160,6 +160,9 @@ public:
     void ShowConversionFailure(const QString& path, int slot);
     QString ConverterOutputFile() const;
 
+    // Sound and video, played by the media player.
+    void PlayMedia(const QString& path, int slot);
+
     // HTML and PDF documents.
     void ShowWebPreview(const QString& path, int slot);
 
@@ -249,7 +252,9 @@ private:
     void PreviewShortcutMember(const QString& shortcut);
     void UpdateUsageHint(bool adviseShortcut);
     void ShowWebDocumentInSlot(int slot);
-    void PlayMedia(const QString& path, int slot);
+    WindowId AwaitPlayerWindow(qint64 pid);
+    void PlacePlayerWindow(WindowId window);
+    void ReportPlayFailure(const QString& path, int slot);
     void ClearingStep();
     // Holds the preview area's painting from the clearing step until the new
     // content is placed.

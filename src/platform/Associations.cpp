@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -535,6 +536,25 @@ QString DesktopEntryProgram(const QString& desktopFilePath) {
     if (!args || args->isEmpty())
         return {};
     return ResolveProgram(args->first());
+}
+
+std::optional<QStringList> DesktopEntryCommand(const QString& desktopFilePath,
+                                               const QString& file) {
+    const QString program = DesktopEntryProgram(desktopFilePath);
+    if (program.isEmpty())
+        return std::nullopt;
+    const KeyGroup entry = DesktopEntryGroup(desktopFilePath);
+    ExecFields fields;
+    fields.file = file;
+    fields.url = QUrl::fromLocalFile(file).toString();
+    fields.name = entry.value(QStringLiteral("Name"));
+    fields.entryFile = desktopFilePath;
+    std::optional<QStringList> command =
+        ExpandExecLine(UnescapeDesktopValue(entry.value(QStringLiteral("Exec"))), fields);
+    if (!command || command->isEmpty())
+        return std::nullopt;
+    (*command)[0] = program;
+    return command;
 }
 
 } // namespace quillet

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace quillet {
 
@@ -30,5 +31,10 @@ QString FindDesktopEntryFile(const QString& desktopId);
 // (not Type=Application, Hidden, failing TryExec, no Exec) or the program
 // cannot be found.
 QString DesktopEntryProgram(const QString& desktopFilePath);
+
+// The command that the desktop entry file runs to open File: its Exec line
+// with the field codes expanded and the program as a full path. nullopt when
+// the entry is not a usable application.
+std::optional<QStringList> DesktopEntryCommand(const QString& desktopFilePath, const QString& file);
 
 } // namespace quillet

@@ -34,6 +34,11 @@ bool StartedAccordingTo(int reportFd) {
 
 bool StartDetachedProcess(const QString& program, const QStringList& arguments,
                           const QString& folder) {
+    return StartDetachedProcessId(program, arguments, folder) != 0;
+}
+
+qint64 StartDetachedProcessId(const QString& program, const QStringList& arguments,
+                              const QString& folder) {
     // Everything the children use is made before the fork: after it only calls
     // that are safe in a forked copy of a threaded process are made.
     std::vector<QByteArray> bytes{ToNativeName(program)};
@@ -47,30 +52,42 @@ bool StartDetachedProcess(const QString& program, const QStringList& arguments,
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
-        return false;
+        return 0;
     UniqueFd reportRead(ends[0]);
     UniqueFd reportWrite(ends[1]);
+    int idEnds[2];
+    if (::pipe2(idEnds, O_CLOEXEC) != 0)
+        return 0;
+    UniqueFd idRead(idEnds[0]);
+    UniqueFd idWrite(idEnds[1]);
     const pid_t child = ::fork();
     if (child < 0)
-        return false;
+        return 0;
     if (child == 0) {
         // The middle process ends at once, so the program is nobody's child here.
         ::setsid();
         const pid_t grandchild = ::fork();
-        if (grandchild != 0)
+        if (grandchild != 0) {
+            [[maybe_unused]] const ssize_t n =
+                ::write(idWrite.Get(), &grandchild, sizeof grandchild);
             ::_exit(grandchild < 0 ? 1 : 0);
+        }
         if (!where.isEmpty() && ::chdir(where.constData()) != 0)
             FailInChild(reportWrite.Get());
         ::execv(argv[0], argv.data());
         FailInChild(reportWrite.Get());
     }
     reportWrite.Reset();
+    idWrite.Reset();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    return StartedAccordingTo(reportRead.Get());
+    pid_t started = 0;
+    if (::read(idRead.Get(), &started, sizeof started) != ssize_t(sizeof started))
+        started = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !StartedAccordingTo(reportRead.Get()))
+        return 0;
+    return started;
 }
 
 } // namespace quillet

@@ -14,4 +14,9 @@ namespace quillet {
 bool StartDetachedProcess(const QString& program, const QStringList& arguments,
                           const QString& folder = {});
 
+// The same, giving the started program's process id; 0 when it could not be
+// started.
+qint64 StartDetachedProcessId(const QString& program, const QStringList& arguments,
+                              const QString& folder = {});
+
 } // namespace quillet

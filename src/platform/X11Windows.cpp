@@ -8,6 +8,7 @@
 #include <cfenv>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace quillet {
 
@@ -146,6 +147,93 @@ int NormalisedCoordinate(int position, int size) {
 
 int PixelOfNormalised(int normalised, int size) {
     return static_cast<int>(std::lround(double(normalised) * size / 65535.0));
+}
+
+namespace {
+
+// The client windows below W (W itself when it is one), depth first.
+void CollectClients(Display* d, Window w, Atom wmState, std::vector<Window>& clients) {
+    if (ReadXProperty(d, w, wmState, AnyPropertyType, 1).type != None) {
+        clients.push_back(w);
+        return;
+    }
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &rootReturn, &parent, &children, &count))
+        return;
+    const std::unique_ptr<Window, XFreer> owned(children);
+    for (unsigned i = 0; i < count; ++i)
+        CollectClients(d, children[i], wmState, clients);
+}
+
+bool ShownOnScreen(Display* d, Window w) {
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(d, w, &attrs) != 0 && attrs.map_state == IsViewable;
+}
+
+long CardinalProperty(Display* d, Window w, const char* name) {
+    const XProperty p = ReadXProperty(d, w, Intern(d, name), XA_CARDINAL, 1);
+    if (p.format != 32 || p.count < 1)
+        return -1;
+    return *reinterpret_cast<const long*>(p.data.constData());
+}
+
+} // namespace
+
+WindowId FindProcessWindow(long long pid) {
+    Display* d = OwnDisplay();
+    if (!d || pid <= 0)
+        return 0;
+    const Window root = DefaultRootWindow(d);
+    Window rootReturn = 0, parent = 0;
+    Window* tops = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, root, &rootReturn, &parent, &tops, &count))
+        return 0;
+    const std::unique_ptr<Window, XFreer> owned(tops);
+    const Atom wmState = Intern(d, "WM_STATE");
+    for (unsigned i = 0; i < count; ++i) {
+        // Without a window manager the top-level windows are the clients.
+        std::vector<Window> clients;
+        CollectClients(d, tops[i], wmState, clients);
+        if (clients.empty())
+            clients.push_back(tops[i]);
+        for (const Window w : clients) {
+            Window owner = 0;
+            if (CardinalProperty(d, w, "_NET_WM_PID") == pid &&
+                !XGetTransientForHint(d, w, &owner) && ShownOnScreen(d, tops[i]))
+                return w;
+        }
+    }
+    return 0;
+}
+
+void MoveWindowFrameTo(WindowId id, int x, int y) {
+    Display* d = OwnDisplay();
+    if (!d || id == 0)
+        return;
+    const auto w = static_cast<Window>(id);
+    if (!WindowManagerRunning()) {
+        XMoveWindow(d, w, x, y);
+        XRaiseWindow(d, w);
+        XFlush(d);
+        return;
+    }
+    // North-west gravity: the point is the frame's outer top-left corner.
+    constexpr long NorthWest = 1, SetX = 1 << 8, SetY = 1 << 9, FromPager = 2 << 12;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = Intern(d, "_NET_MOVERESIZE_WINDOW");
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = NorthWest | SetX | SetY | FromPager;
+    ev.xclient.data.l[1] = x;
+    ev.xclient.data.l[2] = y;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &ev);
+    XRaiseWindow(d, w);
+    XFlush(d);
 }
 
 } // namespace quillet

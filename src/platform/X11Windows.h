@@ -34,6 +34,14 @@ struct ScreenSize {
 };
 ScreenSize PrimaryScreenSize();
 
+// The first top-level client window of process Pid (its _NET_WM_PID) that has
+// no transient-for owner and is viewable; 0 when there is none.
+WindowId FindProcessWindow(long long pid);
+
+// Moves the window's outer frame, decorations included, so that its top-left
+// corner is at (X, Y); the size stays. Raises it.
+void MoveWindowFrameTo(WindowId id, int x, int y);
+
 // Moves the pointer to (X, Y) on the screen and clicks the left button there.
 void ClickAt(int x, int y);
 

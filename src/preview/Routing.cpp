@@ -33,6 +33,10 @@ void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot)
     case PreviewRow::Converted:
         ShowConvertedPreview(path, slot);
         return;
+    case PreviewRow::Sound:
+    case PreviewRow::Video:
+        PlayMedia(path, slot);
+        return;
     case PreviewRow::ZipFamily:
     case PreviewRow::Cab:
     case PreviewRow::Lzh:
@@ -43,8 +47,6 @@ void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot)
             return;
         }
         break;
-    case PreviewRow::Sound:
-    case PreviewRow::Video:
     case PreviewRow::Card:
         break;
     }
@@ -52,13 +54,6 @@ void TQuilletMainForm::PresentRow(PreviewRow row, const QString& path, int slot)
         ShowSingleCard(path);
     else
         ShowQuarterCard(path, slot);
-}
-
-void TQuilletMainForm::PlayMedia(const QString& path, int slot) {
-    // No media player is started yet: a button click reports that the file did not play.
-    if (slot == -2)
-        ShowMessage(QStringLiteral("\"") + ExtractFileName(path) +
-                    QStringLiteral("\"を再生できませんでした。"));
 }
 
 } // namespace quillet
