@@ -154,6 +154,10 @@ public:
 
     // Text, CSV, INI and rich text files.
     void ShowTextPreview(const QString& path, int slot);
+    // The slot's text view cleared and placed (the clearing step first for
+    // slots -1 and 0), and shown with its file.
+    TRichEdit* PrepareTextView(int slot, bool plainText);
+    void ShowTextView(TRichEdit* edit, const QString& path, int slot);
 
     // Documents and other files as text, through the converter beside the program.
     void ShowConvertedPreview(const QString& path, int slot);

@@ -1,6 +1,7 @@
 #include "platform/HiddenProcess.h"
 
 #include "platform/NativeNames.h"
+#include "platform/Spawn.h"
 #include "platform/UniqueFd.h"
 
 #include <QDeadlineTimer>
@@ -70,20 +71,14 @@ HiddenRunOutcome RunHiddenAndWait(const QString& program, const QStringList& arg
                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!output.Valid())
         return HiddenRunOutcome::NotStarted;
-    std::vector<QByteArray> bytes{ToNativeName(program)};
-    for (const QString& argument : arguments)
-        bytes.push_back(ToNativeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& item : bytes)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
+    NativeArgv argv(program, arguments);
 
     FileActions actions;
     posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(actions.Get(), output.Get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(actions.Get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], actions.Get(), nullptr, argv.data(), environ) != 0)
+    if (::posix_spawn(&pid, argv.Program(), actions.Get(), nullptr, argv.Get(), environ) != 0)
         return HiddenRunOutcome::NotStarted;
 
     const UniqueFd handle = ProcessHandle(pid);

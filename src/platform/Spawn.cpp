@@ -32,6 +32,15 @@ bool StartedAccordingTo(int reportFd) {
 
 } // namespace
 
+NativeArgv::NativeArgv(const QString& program, const QStringList& arguments) {
+    bytes_.push_back(ToNativeName(program));
+    for (const QString& argument : arguments)
+        bytes_.push_back(ToNativeName(argument));
+    for (QByteArray& item : bytes_)
+        pointers_.push_back(item.data());
+    pointers_.push_back(nullptr);
+}
+
 bool StartDetachedProcess(const QString& program, const QStringList& arguments,
                           const QString& folder) {
     return StartDetachedProcessId(program, arguments, folder) != 0;
@@ -41,13 +50,7 @@ qint64 StartDetachedProcessId(const QString& program, const QStringList& argumen
                               const QString& folder) {
     // Everything the children use is made before the fork: after it only calls
     // that are safe in a forked copy of a threaded process are made.
-    std::vector<QByteArray> bytes{ToNativeName(program)};
-    for (const QString& argument : arguments)
-        bytes.push_back(ToNativeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& item : bytes)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
+    NativeArgv argv(program, arguments);
     const QByteArray where = ToNativeName(folder);
 
     int ends[2];
@@ -74,7 +77,7 @@ qint64 StartDetachedProcessId(const QString& program, const QStringList& argumen
         }
         if (!where.isEmpty() && ::chdir(where.constData()) != 0)
             FailInChild(reportWrite.Get());
-        ::execv(argv[0], argv.data());
+        ::execv(argv.Program(), argv.Get());
         FailInChild(reportWrite.Get());
     }
     reportWrite.Reset();

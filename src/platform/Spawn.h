@@ -5,8 +5,24 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace quillet {
+
+// A program and its arguments as the file system's bytes, with the argv array
+// that exec and spawn take (ended by a null pointer).
+class NativeArgv {
+public:
+    NativeArgv(const QString& program, const QStringList& arguments);
+    NativeArgv(const NativeArgv&) = delete;
+    NativeArgv& operator=(const NativeArgv&) = delete;
+    char* const* Get() { return pointers_.data(); }
+    const char* Program() const { return bytes_.front().constData(); }
+
+private:
+    std::vector<QByteArray> bytes_;
+    std::vector<char*> pointers_;
+};
 
 // Starts Program (an absolute path) with Arguments in Folder (ours when empty).
 // The program runs detached: it outlives this process and leaves nothing to

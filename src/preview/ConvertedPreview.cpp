@@ -54,12 +54,7 @@ QString TQuilletMainForm::ConverterOutputFile() const {
 
 void TQuilletMainForm::ShowConvertedPreview(const QString& path, int slot) {
     const PaintHold::Scope hold = HoldPreviewArea();
-    if (slot == -1 || slot == 0)
-        ClearingStep();
-    TRichEdit* edit = ARichEditPreview[slot < 0 ? 0 : slot];
-    PlaceInSlot(edit, slot);
-    edit->Clear();
-    edit->PlainText = true;
+    TRichEdit* edit = PrepareTextView(slot, true);
     const QString option = ConverterOption(DetectFileEncoding(path));
     const QString output = ConverterOutputFile();
     const HiddenRunOutcome run =
@@ -81,15 +76,8 @@ void TQuilletMainForm::ShowConvertedPreview(const QString& path, int slot) {
         ShowConversionFailure(path, slot);
         return;
     }
-    edit->show();
-    if (slot == -1 || slot == 0)
-        ActivateMainWindow();
-    if (slot == -1) {
-        SelectedItem = path;
-        MenuRun->setEnabled(true);
-    }
+    ShowTextView(edit, path, slot);
     DeleteOutput(output);
-    edit->setToolTip(DisplayName(ExtractFileName(path)));
 }
 
 void TQuilletMainForm::ShowConversionFailure(const QString& path, int slot) {

@@ -30,14 +30,30 @@ std::shared_ptr<const FileBytes> OpenTextFile(const QString& path) {
 
 } // namespace
 
-void TQuilletMainForm::ShowTextPreview(const QString& path, int slot) {
-    const PaintHold::Scope hold = HoldPreviewArea();
+TRichEdit* TQuilletMainForm::PrepareTextView(int slot, bool plainText) {
     if (slot == -1 || slot == 0)
         ClearingStep();
     TRichEdit* edit = ARichEditPreview[slot < 0 ? 0 : slot];
     PlaceInSlot(edit, slot);
     edit->Clear();
-    edit->PlainText = AsciiLower(ExtractFileExt(path)) != u".rtf";
+    edit->PlainText = plainText;
+    return edit;
+}
+
+void TQuilletMainForm::ShowTextView(TRichEdit* edit, const QString& path, int slot) {
+    edit->show();
+    if (slot == -1 || slot == 0)
+        ActivateMainWindow();
+    if (slot == -1) {
+        SelectedItem = path;
+        MenuRun->setEnabled(true);
+    }
+    edit->setToolTip(DisplayName(ExtractFileName(path)));
+}
+
+void TQuilletMainForm::ShowTextPreview(const QString& path, int slot) {
+    const PaintHold::Scope hold = HoldPreviewArea();
+    TRichEdit* edit = PrepareTextView(slot, AsciiLower(ExtractFileExt(path)) != u".rtf");
     // One mapping serves the detector and the view, which decodes what it shows.
     std::shared_ptr<const FileBytes> bytes = OpenTextFile(path);
     int encoding = EncodingUnknown;
@@ -48,14 +64,7 @@ void TQuilletMainForm::ShowTextPreview(const QString& path, int slot) {
         encoding = DetectEncoding(stream, SampleLimit, 0);
     }
     edit->LoadFromBytes(std::move(bytes), CodePageForEncoding(encoding));
-    edit->show();
-    if (slot == -1 || slot == 0)
-        ActivateMainWindow();
-    if (slot == -1) {
-        SelectedItem = path;
-        MenuRun->setEnabled(true);
-    }
-    edit->setToolTip(DisplayName(ExtractFileName(path)));
+    ShowTextView(edit, path, slot);
 }
 
 } // namespace quillet
