@@ -13,7 +13,7 @@ namespace quillet {
 
 TQuilletApplication::TQuilletApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Quillet"));
-    setDesktopFileName(QStringLiteral("quillet"));
+    setDesktopFileName(QStringLiteral("jp.vantreel.Quillet"));
     setFont(DesignFont(11));
     EnsureIconTheme();
 }

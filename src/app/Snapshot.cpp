@@ -80,6 +80,9 @@ int RunSnapshot(const CommandLine& cl) {
         const QJsonDocument doc(FormStateJson(form, messages, errors));
         written = WriteFile(cl.stateJson, doc.toJson(QJsonDocument::Indented)) && written;
     }
+    // Extracted members go as they go when the window closes; the window's
+    // size is not saved, since a snapshot is no session of the user's.
+    form.RemoveWorkFolder();
     SetMessageSink({});
     if (!written) {
         std::fputs("quillet: the snapshot files could not be written\n", stderr);

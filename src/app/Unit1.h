@@ -179,6 +179,7 @@ public:
     void ShowExtractedFiles(const QString& archive);
     void RemoveWorkFolder();
     QString WorkFolder() const;
+    QString WorkHome() const;
 
     // The file list below the preview area.
     void MemoFileNameListDblClick();

@@ -4,10 +4,10 @@
 
 namespace quillet {
 
-QString ArchiveExtractFolder(const QString& programFolder, const QString& archive) {
+QString ArchiveExtractFolder(const QString& workHome, const QString& archive) {
     const QString name = ExtractFileName(archive);
     const QString ext = ExtractFileExt(name);
-    return programFolder + QStringLiteral("Zip") + PathDelim + name.left(name.size() - ext.size());
+    return workHome + QStringLiteral("Zip") + PathDelim + name.left(name.size() - ext.size());
 }
 
 int ArchiveBackEnd(const QString& lowerExt) {

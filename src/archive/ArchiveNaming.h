@@ -13,9 +13,9 @@ enum ArchiveBackEndNumber : int {
     Archive7z = 3
 };
 
-// ProgramFolder (with its trailing delimiter) + "Zip/" + the archive's file
+// WorkHome (with its trailing delimiter) + "Zip/" + the archive's file
 // name without its last extension.
-QString ArchiveExtractFolder(const QString& programFolder, const QString& archive);
+QString ArchiveExtractFolder(const QString& workHome, const QString& archive);
 
 // The back end that listed an archive with this lower-cased extension; -1 for
 // none (a ".bz2" list is always empty).

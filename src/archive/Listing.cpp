@@ -26,7 +26,7 @@ bool IsPreviewableName(const QString& name) {
 } // namespace
 
 void TQuilletMainForm::ShowArchivePreview(const QString& path, PreviewRow row) {
-    ExtractToDir = ArchiveExtractFolder(Folda, path);
+    ExtractToDir = ArchiveExtractFolder(WorkHome(), path);
     PrepareWorkFolder();
     bool listed = false;
     switch (row) {

@@ -1,10 +1,12 @@
-// The work folder beside the program where archive members are extracted: made
-// anew for every archive, emptied of earlier archives, removed at close.
+// The work folder where archive members are extracted (beside the program, or in
+// the user's cache when the program folder cannot be written): made anew for
+// every archive, emptied of earlier archives, removed at close.
 
 #include "app/Unit1.h"
 
 #include "platform/FileAccess.h"
 #include "platform/FolderRemoval.h"
+#include "platform/KnownFolders.h"
 #include "platform/Paths.h"
 #include "preview/FolderList.h"
 
@@ -13,8 +15,12 @@
 
 namespace quillet {
 
+QString TQuilletMainForm::WorkHome() const {
+    return WorkHomeFor(Folda, IsWritableFolder(Folda), KnownFolderPath(KnownFolder::Cache));
+}
+
 QString TQuilletMainForm::WorkFolder() const {
-    return Folda + QStringLiteral("Zip");
+    return WorkHome() + QStringLiteral("Zip");
 }
 
 void TQuilletMainForm::PrepareWorkFolder() {
@@ -66,12 +72,16 @@ void TQuilletMainForm::ShowExtractedFiles(const QString& archive) {
 
 void TQuilletMainForm::RemoveWorkFolder() {
     try {
-        const QString work = WorkFolder();
-        if (!IsFolder(work))
-            return;
-        HideAllPreviews();
-        DeleteFilesDirectlyIn(work);
-        RemoveTreeQuietly(work);
+        const QString home = WorkHome();
+        const QString work = home + QStringLiteral("Zip");
+        if (IsFolder(work)) {
+            HideAllPreviews();
+            DeleteFilesDirectlyIn(work);
+            RemoveTreeQuietly(work);
+        }
+        // The folder in the user's cache goes too once empty.
+        if (home != Folda)
+            QDir().rmdir(home);
     } catch (...) {
         // Closing never reports: what cannot be deleted stays.
     }

@@ -1,7 +1,7 @@
 #include "platform/Associations.h"
 
+#include "platform/DesktopEntry.h"
 #include "platform/FileAccess.h"
-#include "shell/DesktopEntry.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -46,6 +46,10 @@ PathKind KindOfPath(const QString& path) {
     return st ? KindOfMode(st->st_mode) : PathKind::Missing;
 }
 
+bool IsWritableFolder(const QString& path) {
+    return IsFolder(path) && ::access(ToNativeName(path).constData(), W_OK | X_OK) == 0;
+}
+
 QString InodeTypeName(const QString& path) {
     const std::optional<struct stat> st = StatOf(path);
     if (!st || S_ISREG(st->st_mode))

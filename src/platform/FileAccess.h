@@ -35,6 +35,9 @@ inline bool IsExistingFile(const QString& path) {
     return kind == PathKind::File || kind == PathKind::Special;
 }
 
+// True when the running user may make and delete files in the folder Path.
+bool IsWritableFolder(const QString& path);
+
 // "inode/fifo", "inode/socket", "inode/chardevice" or "inode/blockdevice" for a
 // special file, "inode/directory" for a folder; "" for a regular or missing file.
 QString InodeTypeName(const QString& path);

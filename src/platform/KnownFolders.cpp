@@ -38,6 +38,11 @@ QString KnownFolderPath(KnownFolder folder) {
         return StartupFolder();
     case KnownFolder::Temp:
         return QDir::cleanPath(QDir::tempPath());
+    case KnownFolder::Cache: {
+        const QString cache =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        return cache.isEmpty() ? QString() : QDir::cleanPath(cache);
+    }
     }
     return {};
 }

@@ -1,10 +1,10 @@
 #include "platform/OpenDefault.h"
 
 #include "platform/Associations.h"
+#include "platform/DesktopEntry.h"
 #include "platform/FileAccess.h"
 #include "platform/NativeNames.h"
 #include "platform/Spawn.h"
-#include "shell/DesktopEntry.h"
 
 #include <QDir>
 #include <QStandardPaths>

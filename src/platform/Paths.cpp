@@ -89,6 +89,14 @@ QString CommandPathOf(const QString& program) {
     return launcher.isFile() && launcher.isExecutable() ? launcher.filePath() : program;
 }
 
+QString WorkHomeFor(const QString& programFolder, bool programFolderWritable,
+                    const QString& cacheFolder) {
+    if (programFolderWritable || cacheFolder.isEmpty())
+        return programFolder;
+    return IncludeTrailingDelimiter(IncludeTrailingDelimiter(cacheFolder) +
+                                    QStringLiteral("quillet"));
+}
+
 QString RunningProgramPath() {
     return CommandPathOf(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
 }

@@ -55,6 +55,13 @@ QString ExcludeTrailingDelimiter(const QString& path);
 // window program, so that shortcuts go through the launcher; else Program.
 QString CommandPathOf(const QString& program);
 
+// The folder, with a trailing delimiter, for the work files (the archive work
+// folder and the converter's output): the program folder while it can be
+// written, as in a build tree or a per-user install; else "quillet" in the
+// user's cache folder, since an installed program folder belongs to root.
+QString WorkHomeFor(const QString& programFolder, bool programFolderWritable,
+                    const QString& cacheFolder);
+
 // Full path of the running program as users start it: CommandPathOf the running
 // program file (/proc/self/exe).
 QString RunningProgramPath();

@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <stdexcept>
 
@@ -49,7 +50,7 @@ void DeleteOutput(const QString& output) {
 } // namespace
 
 QString TQuilletMainForm::ConverterOutputFile() const {
-    return Folda + QStringLiteral("doc2txt.txt");
+    return WorkHome() + QStringLiteral("doc2txt.txt");
 }
 
 void TQuilletMainForm::ShowConvertedPreview(const QString& path, int slot) {
@@ -57,6 +58,7 @@ void TQuilletMainForm::ShowConvertedPreview(const QString& path, int slot) {
     TRichEdit* edit = PrepareTextView(slot, true);
     const QString option = ConverterOption(DetectFileEncoding(path));
     const QString output = ConverterOutputFile();
+    QDir().mkpath(ExtractFilePath(output));
     const HiddenRunOutcome run =
         RunHiddenAndWait(Folda + QStringLiteral("xdoc2txt"), {option, path}, output, WaitStepMs,
                          ConverterTimeoutMs, [] { QCoreApplication::processEvents(); });

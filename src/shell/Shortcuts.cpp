@@ -1,9 +1,9 @@
 #include "shell/Shortcuts.h"
 
+#include "platform/DesktopEntry.h"
 #include "platform/FileAccess.h"
 #include "platform/KnownFolders.h"
 #include "platform/Paths.h"
-#include "shell/DesktopEntry.h"
 #include "shell/LnkFile.h"
 
 #include <QDir>

@@ -1,6 +1,8 @@
 #pragma once
 // A session bus of the test's own: a dbus-daemon that lives as long as the
 // object, so that tests own and call names without touching the user's bus.
+// Given an environment, the daemon (and what it starts for a call) runs in it;
+// its XDG_DATA_HOME names the folder of the service files it starts.
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -10,7 +12,8 @@
 
 class PrivateBus {
 public:
-    PrivateBus() {
+    explicit PrivateBus(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+        daemon_.setProcessEnvironment(env);
         daemon_.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
                        QStringLiteral("--print-address=1")});

@@ -1,6 +1,6 @@
 #include "support/XdgSandbox.h"
 
-#include "shell/DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "platform/Associations.h"
-#include "shell/DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "platform/OpenDefault.h"
 
+#include "platform/DesktopEntry.h"
 #include "platform/NativeNames.h"
-#include "shell/DesktopEntry.h"
 #include "support/XdgSandbox.h"
 
 #include <QDir>

@@ -67,3 +67,15 @@ TEST(PathParts, TrailingDelimiter) {
     EXPECT_EQ(ExcludeTrailingDelimiter(QStringLiteral("/a/b/")), QStringLiteral("/a/b"));
     EXPECT_EQ(ExcludeTrailingDelimiter(QStringLiteral("/")), QStringLiteral("/"));
 }
+
+// An installed program folder belongs to root: work files go to the user's cache.
+TEST(PathParts, WorkFilesStayBesideTheProgramOnlyWhileItCanBeWritten) {
+    const QString program = QStringLiteral("/usr/lib/quillet/");
+    EXPECT_EQ(WorkHomeFor(program, true, QStringLiteral("/home/u/.cache")), program);
+    EXPECT_EQ(WorkHomeFor(program, false, QStringLiteral("/home/u/.cache")),
+              QStringLiteral("/home/u/.cache/quillet/"));
+    EXPECT_EQ(WorkHomeFor(program, false, QStringLiteral("/home/u/.cache/")),
+              QStringLiteral("/home/u/.cache/quillet/"));
+    // Without a cache folder the program folder is tried, and its failure reported.
+    EXPECT_EQ(WorkHomeFor(program, false, QString()), program);
+}

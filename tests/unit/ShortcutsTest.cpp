@@ -1,8 +1,8 @@
 #include "shell/Shortcuts.h"
 
+#include "platform/DesktopEntry.h"
 #include "platform/KnownFolders.h"
 #include "platform/Paths.h"
-#include "shell/DesktopEntry.h"
 #include "shell/LnkFile.h"
 
 #include <QDir>

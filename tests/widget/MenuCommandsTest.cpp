@@ -4,9 +4,9 @@
 #include "support/FormFixture.h"
 #include "support/XdgSandbox.h"
 
+#include "platform/DesktopEntry.h"
 #include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
-#include "shell/DesktopEntry.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
