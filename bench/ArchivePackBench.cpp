@@ -84,5 +84,7 @@ int main(int argc, char** argv) {
                 "(%d runs), peak RSS %.0f MB\n",
                 count, QFileInfo(zip).size() / 1e6, Median(list), Median(bsdtar), Median(ratio),
                 Median(last), runs, PeakRssKiB() / 1024.0);
+    PrintFigure(QStringLiteral("archive pack listing"), QStringLiteral("zip %1").arg(members), list,
+                PeakRssKiB() / 1024.0, QStringLiteral("bsdtar -tf"), bsdtar);
     return count == members ? 0 : 1;
 }

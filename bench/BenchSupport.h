@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <algorithm>
@@ -56,4 +58,37 @@ inline double BsdtarListMs(const QString& archive) {
     p.start(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), archive});
     p.waitForFinished(-1);
     return clock.nsecsElapsed() / 1e6;
+}
+
+// One figure of scripts/bench's table, printed as one line "RESULT {json}" after
+// the bench's own text: Quillet's times Ms of a case and, when measured in the
+// same run, PeerMs of the tool a user would otherwise use. The ratio is taken
+// run by run when both sides ran alternately, else of the medians.
+inline void PrintFigure(const QString& area, const QString& kase, const std::vector<double>& ms,
+                        double peakMiB = -1, const QString& peer = {},
+                        const std::vector<double>& peerMs = {}) {
+    if (ms.empty())
+        return;
+    QJsonObject o{{QStringLiteral("area"), area},
+                  {QStringLiteral("case"), kase},
+                  {QStringLiteral("runs"), int(ms.size())},
+                  {QStringLiteral("quillet_ms"), Median(ms)},
+                  {QStringLiteral("min_ms"), *std::min_element(ms.begin(), ms.end())},
+                  {QStringLiteral("max_ms"), *std::max_element(ms.begin(), ms.end())}};
+    if (peakMiB >= 0)
+        o.insert(QStringLiteral("peak_mb"), peakMiB);
+    if (!peer.isEmpty() && !peerMs.empty()) {
+        o.insert(QStringLiteral("peer"), peer);
+        o.insert(QStringLiteral("peer_ms"), Median(peerMs));
+        std::vector<double> ratios;
+        if (peerMs.size() == ms.size()) {
+            for (size_t i = 0; i < ms.size(); ++i)
+                ratios.push_back(ms[i] / peerMs[i]);
+        } else {
+            ratios.push_back(Median(ms) / Median(peerMs));
+        }
+        o.insert(QStringLiteral("ratio"), Median(ratios));
+    }
+    std::printf("RESULT %s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
 }

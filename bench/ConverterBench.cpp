@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
                     "peak child RSS %ld KiB\n",
                     c.name, static_cast<long long>(QFileInfo(path).size()),
                     static_cast<long long>(bytes), Median(times), runs, usage.ru_maxrss);
+        PrintFigure(QStringLiteral("converter"), QString::fromLatin1(c.name), times,
+                    usage.ru_maxrss / 1024.0);
     }
     return 0;
 }

@@ -145,5 +145,7 @@ int main(int argc, char** argv) {
                 argv[1], Median(returned), Median(drawn),
                 *std::max_element(drawn.begin(), drawn.end()), runs, before / 1024,
                 ResidentKiB() / 1024);
+    PrintFigure(QStringLiteral("document drawn"), QString::fromLocal8Bit(argv[1]), drawn,
+                PeakRssKiB() / 1024.0);
     return 0;
 }

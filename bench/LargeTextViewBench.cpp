@@ -60,5 +60,7 @@ int main(int argc, char** argv) {
                 "peak RSS %.0f MB\n",
                 argv[1], bytes.size() / 1048576.0, static_cast<long long>(view.LineCount()),
                 ms[ms.size() / 2], ms.front(), ms.back(), runs, PeakRssKiB() / 1024.0);
+    PrintFigure(QStringLiteral("text view"), QString::fromLocal8Bit(argv[1]), ms,
+                PeakRssKiB() / 1024.0);
     return 0;
 }

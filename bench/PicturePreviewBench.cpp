@@ -156,5 +156,7 @@ int main(int argc, char** argv) {
                 "peak RSS %.0f MB (%.0f MB before the window)\n",
                 argv[1], bytes / 1048576.0, ms[ms.size() / 2], ms.front(), ms.back(), runs,
                 PeakRssKiB() / 1024.0, beforeKiB / 1024.0);
+    PrintFigure(QStringLiteral("picture"), QString::fromLocal8Bit(argv[1]), ms,
+                PeakRssKiB() / 1024.0);
     return form.AImgPreview[0]->HasPicture() ? 0 : 1;
 }

@@ -117,5 +117,9 @@ int main(int argc, char** argv) {
                 argv[1], QFileInfo(path).size() / 1048576.0, ms[ms.size() / 2], ms.front(),
                 ms.back(), runs, indexed[indexed.size() / 2], ResidentKiB() / 1024.0,
                 PeakRssKiB() / 1024.0, peakBefore / 1024.0);
+    PrintFigure(QStringLiteral("text first paint"), QString::fromLocal8Bit(argv[1]), ms,
+                PeakRssKiB() / 1024.0);
+    PrintFigure(QStringLiteral("text all lines known"), QString::fromLocal8Bit(argv[1]), indexed,
+                PeakRssKiB() / 1024.0);
     return 0;
 }

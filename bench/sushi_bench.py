@@ -127,6 +127,21 @@ class Figures:
         return t + (f", {self.busy} still working after it" if self.busy else "")
 
 
+def result(area, case, quillet, sushi=None, peak_mb=None):
+    """One figure for scripts/bench's table, as a line "RESULT {json}"."""
+    if not quillet.times:
+        return
+    t = quillet.times
+    o = {"area": area, "case": case, "runs": len(t), "quillet_ms": statistics.median(t),
+         "min_ms": min(t), "max_ms": max(t)}
+    if peak_mb is not None:
+        o["peak_mb"] = peak_mb
+    if sushi is not None and sushi.times:
+        o.update(peer="GNOME Sushi", peer_ms=statistics.median(sushi.times),
+                 ratio=statistics.median(t) / statistics.median(sushi.times))
+    print("RESULT " + json.dumps(o, ensure_ascii=False), flush=True)
+
+
 def ratio(quillet, sushi):
     if not quillet.times or not sushi.times:
         return "-"
@@ -240,6 +255,7 @@ def measure(screens, files, notes):
         for q in (designed, wide):
             rows.append((f"{title}, Quillet {q.size} / Sushi {'x'.join(map(str, sushi_size))}",
                          figures[q].text(), figures[sushi].text(), ratio(figures[q], figures[sushi])))
+            result("request to pixels, warm", f"{title}, Quillet {q.size}", figures[q], figures[sushi])
         if key == "log1g":
             progress("memory with the 1 GB log ...")
             memory = settled_memory(screens, files)
@@ -250,6 +266,7 @@ def measure(screens, files, notes):
             result = s.ask(cmd="cold", file=files["text100k"], cap=CAP)
             if run > 0:
                 cold[s].add(result)
+    result("cold start to pixels", "100 KB text", cold[designed], cold[sushi])
     wide.ask(cmd="kill")
     progress("hand-off ...")
     handoff = designed.ask(cmd="hyperfine", command=f"{designed.binary} {files['other']}",
