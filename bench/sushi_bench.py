@@ -16,9 +16,12 @@ CAP = float(os.environ.get("CAP_S", "20"))
 SHOTS = os.environ.get("SHOTS")
 WIDE = (1132, 899)
 
-FILES = [("text100k", "100 KB text"), ("sjis10m", "10 MB Shift_JIS text"),
+FILES = [("text100k", "100 KB text"), ("text1m", "1 MB text"), ("sjis10m", "10 MB Shift_JIS text"),
          ("utf8_100m", "100 MB UTF-8 text"), ("log1g", "1 GB log"),
-         ("photo24mp", "24 MP JPEG (6000x4000)")]
+         ("photo1080", "1920x1080 JPEG"), ("photo24mp", "24 MP JPEG (6000x4000)"),
+         ("html", "HTML page"), ("pdf3", "3-page PDF"), ("pdf50", "50-page PDF"),
+         ("folder1000", "folder of 1,000 files"), ("zip1000", "ZIP of 1,000 members"),
+         ("docx", ".docx document")]
 
 
 def progress(*args):
