@@ -43,14 +43,16 @@ def ms(v):
 
 
 def table(rows):
-    out = ["| area | case | runs | Quillet ms, median (min-max) | peak MiB | peer | peer ms | Quillet/peer |",
+    out = ["| area | case | runs | Quillet, median (min-max), ms unless marked | peak MiB | peer | peer | Quillet/peer |",
            "| --- | --- | ---: | ---: | ---: | --- | ---: | ---: |"]
     for r in rows:
         spread = f" ({ms(r.get('min_ms'))}-{ms(r.get('max_ms'))})" if "min_ms" in r else ""
         peak = f"{r['peak_mb']:.0f}" if r.get("peak_mb") is not None else ""
         ratio = f"{r['ratio']:.2f}" if r.get("ratio") is not None else ""
-        out.append(f"| {r['area']} | {r['case']} | {r.get('runs', '')} | {ms(r['quillet_ms'])}{spread} | "
-                   f"{peak} | {r.get('peer', '')} | {ms(r.get('peer_ms'))} | {ratio} |")
+        unit = "" if r.get("unit", "ms") == "ms" else " " + r["unit"]
+        peer = ms(r.get("peer_ms")) + (unit if r.get("peer_ms") is not None else "")
+        out.append(f"| {r['area']} | {r['case']} | {r.get('runs', '')} | {ms(r['quillet_ms'])}{unit}{spread} | "
+                   f"{peak} | {r.get('peer', '')} | {peer} | {ratio} |")
     return out
 
 

@@ -194,16 +194,21 @@ def back_to_warm(screen, files):
     return back
 
 
-def settled_memory(screens, files):
-    """Each program shown the 1 GB log once more and left until it is idle (or the cap):
+def settled_memory(screens, files, key):
+    """Each program shown the file once more and left until it is idle (or the cap):
     its resident memory then."""
     memory = {}
     for s in screens:
-        memory[s] = s.ask(cmd="show", file=files["log1g"], cap=CAP, settle=True)
+        memory[s] = s.ask(cmd="show", file=files[key], cap=CAP, settle=True)
         if memory[s].get("outcome") != "done":
             s.ask(cmd="kill")
         back_to_warm(s, files)
     return memory
+
+
+# The files after which the idle programs' memory is read, and how the table names them.
+MEMORY_AFTER = {"other": "a small text (idle after start)", "photo24mp": "the 24 MP JPEG",
+                "utf8_100m": "the 100 MB text", "log1g": "the 1 GB log", "html": "the HTML page"}
 
 
 def mib(kb):
@@ -243,7 +248,8 @@ def measure(screens, files, notes):
         if not ready.get("ready") or warm.get("outcome") != "done":
             raise SystemExit(f"{s.label} {s.role} did not start: {ready} {warm}")
         s.size = "x".join(map(str, warm["window"]))
-    rows, blank, memory = [], {s: [0, 0] for s in screens}, {}
+    rows, blank = [], {s: [0, 0] for s in screens}
+    memory = [(MEMORY_AFTER["other"], settled_memory(screens, files, "other"))]
     chosen = os.environ.get("ROWS", "").split(",")
     for key, title in [f for f in FILES if f[0] in chosen or chosen == [""]]:
         progress(f"{title} ...")
@@ -259,9 +265,9 @@ def measure(screens, files, notes):
             rows.append((f"{title}, Quillet {q.size} / Sushi {'x'.join(map(str, sushi_size))}",
                          figures[q].text(), figures[sushi].text(), ratio(figures[q], figures[sushi])))
             result("request to pixels, warm", f"{title}, Quillet {q.size}", figures[q], figures[sushi])
-        if key == "log1g":
-            progress("memory with the 1 GB log ...")
-            memory = settled_memory(screens, files)
+        if key in MEMORY_AFTER:
+            progress(f"memory with {MEMORY_AFTER[key]} ...")
+            memory.append((MEMORY_AFTER[key], settled_memory(screens, files, key)))
     progress("cold 100 KB text ...")
     cold = {s: Figures() for s in (designed, sushi)}
     for run in range(RUNS + 1):
@@ -300,16 +306,25 @@ def table(rows, memory, blank, cold, hand, screens, notes):
     out.append(f"| cold start, 100 KB text, Quillet {designed.size} (`quillet FILE`) / Sushi "
                f"(ShowFile starting the service) | {cold[designed].text()} | {cold[sushi].text()} | "
                f"{ratio(cold[designed], cold[sushi])} |")
-    s = memory.get(sushi, {})
-    note = {"done": "", "gave up": f" (still working after {CAP:g} s)",
-            "gave up (memory)": " (stopped at the memory cap)"}.get(s.get("outcome"), "")
-    for q in (designed, wide):
-        m = memory.get(q, {})
-        share = f"{m['VmRSS'] / s['VmRSS']:.2f}" if m.get("VmRSS") and s.get("VmRSS") else "-"
-        out.append(f"| resident memory with the 1 GB log shown and the program idle, MiB VmRSS / "
-                   f"VmHWM, Quillet {q.size} | "
-                   f"{mib(m.get('VmRSS'))} / {mib(m.get('VmHWM'))} | "
-                   f"{mib(s.get('VmRSS'))} / {mib(s.get('VmHWM'))}{note} | {share} |")
+    for label, states in memory:
+        s = states.get(sushi, {})
+        note = {"done": "", "gave up": f" (still working after {CAP:g} s)",
+                "gave up (memory)": " (stopped at the memory cap)"}.get(s.get("outcome"), "")
+        for q in (designed, wide):
+            m = states.get(q, {})
+            share = m["VmRSS"] / s["VmRSS"] if m.get("VmRSS") and s.get("VmRSS") else None
+            out.append(f"| resident memory with {label} shown and the program idle, MiB VmRSS / "
+                       f"VmHWM, Quillet {q.size} | "
+                       f"{mib(m.get('VmRSS'))} / {mib(m.get('VmHWM'))} | "
+                       f"{mib(s.get('VmRSS'))} / {mib(s.get('VmHWM'))}{note} | "
+                       f"{'-' if share is None else f'{share:.2f}'} |")
+            if m.get("VmRSS"):
+                o = {"area": "resident memory, idle", "case": f"{label}, Quillet {q.size}",
+                     "unit": "MiB", "quillet_ms": m["VmRSS"] / 1024,
+                     "peak_mb": m.get("VmHWM", 0) / 1024}
+                if share is not None:
+                    o.update(peer="GNOME Sushi", peer_ms=s["VmRSS"] / 1024, ratio=share)
+                print("RESULT " + json.dumps(o, ensure_ascii=False), flush=True)
     out.append(f"| emptied frames between two previews (old -> new), in all transitions above | "
                f"{blank[designed][0] + blank[wide][0]} in {blank[designed][1] + blank[wide][1]} | "
                f"{blank[sushi][0]} in {blank[sushi][1]} | |")
