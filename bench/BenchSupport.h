@@ -60,6 +60,18 @@ inline double BsdtarListMs(const QString& archive) {
     return clock.nsecsElapsed() / 1e6;
 }
 
+// Milliseconds that `wc -l File` takes, process start included: the floor of
+// reading a text once.
+inline double WcLinesMs(const QString& file) {
+    QElapsedTimer clock;
+    clock.start();
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("wc"), {QStringLiteral("-l"), file});
+    p.waitForFinished(-1);
+    return clock.nsecsElapsed() / 1e6;
+}
+
 // One figure of scripts/bench's table, printed as one line "RESULT {json}" after
 // the bench's own text: Quillet's times Ms of a case and, when measured in the
 // same run, PeerMs of the tool a user would otherwise use. The ratio is taken

@@ -98,8 +98,10 @@ int main(int argc, char** argv) {
     app.processEvents();
     std::vector<double> ms;
     std::vector<double> indexed;
+    std::vector<double> wc; // reading the file once, alternating with the preview
     auto* view = form.RichEditPreview->findChild<LargeTextView*>();
     for (int i = 0; i < runs; ++i) {
+        wc.push_back(WcLinesMs(path));
         QElapsedTimer t;
         t.start();
         form.ShowTextPreview(path, -1);
@@ -118,8 +120,8 @@ int main(int argc, char** argv) {
                 ms.back(), runs, indexed[indexed.size() / 2], ResidentKiB() / 1024.0,
                 PeakRssKiB() / 1024.0, peakBefore / 1024.0);
     PrintFigure(QStringLiteral("text first paint"), QString::fromLocal8Bit(argv[1]), ms,
-                PeakRssKiB() / 1024.0);
+                PeakRssKiB() / 1024.0, QStringLiteral("wc -l"), wc);
     PrintFigure(QStringLiteral("text all lines known"), QString::fromLocal8Bit(argv[1]), indexed,
-                PeakRssKiB() / 1024.0);
+                PeakRssKiB() / 1024.0, QStringLiteral("wc -l"), wc);
     return 0;
 }
