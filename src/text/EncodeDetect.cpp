@@ -197,9 +197,11 @@ int DetectByteOrderMark(QByteArrayView sample) {
 
 bool HasIso2022JpEscape(QByteArrayView sample) {
     for (qsizetype i = 0; i < sample.size(); ++i) {
-        if (static_cast<uchar>(sample[i]) >= 0x80)
+        const uchar c = static_cast<uchar>(sample[i]);
+        if (c >= 0x80)
             return false;
-        if (EscapeAt(sample, i))
+        // Every escape sequence begins with ESC: plain ASCII is passed at once.
+        if (c == 0x1B && EscapeAt(sample, i))
             return true;
     }
     return false;
