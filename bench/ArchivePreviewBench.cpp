@@ -96,6 +96,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString which = QString::fromLatin1(argv[1]);
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    // As the program starts: TZ set, so libarchive's time conversions do not
+    // read the zone file for every member. The tool beside it inherits the same.
+    PrepareProcessEnvironment();
     TQuilletApplication app(argc, argv);
     SetMessageSink({[](QWidget*, const ShownMessage&) {}, [](const QString&) {}});
     QTemporaryDir dir;

@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const int folders = argc > 2 ? std::max(1, atoi(argv[2])) : 1000;
     const int perFolder = argc > 3 ? std::max(1, atoi(argv[3])) : 100;
+    // As the program starts: TZ set, so libarchive's time conversions do not
+    // read the zone file for every member. The tool beside it inherits the same.
+    PrepareProcessEnvironment();
     TQuilletApplication app(argc, argv);
     SetMessageSink({[](QWidget*, const ShownMessage&) {}, [](const QString&) {}});
     QTemporaryDir dir;

@@ -67,15 +67,17 @@ void TQuilletMainForm::ShowArchiveFailure(const QString& path) {
 // The list lines of a pack component: its item index, gaps where a name has no extension.
 void TQuilletMainForm::ListPackItems(const TAbArchive& archive) {
     QStringList lines;
+    lines.reserve(archive.Count());
     archiveNames_.clear();
+    archiveNames_.reserve(size_t(archive.Count()));
     for (int i = 0; i < archive.Count(); ++i) {
         const QString& name = archive.Items(i).FileName;
-        if (ExtractFileExt(name).isEmpty())
+        if (!HasExtension(name))
             continue;
         lines << ListLine(i, name);
         archiveNames_.push_back(name);
     }
-    MemoFileNameList->SetLines(lines);
+    MemoFileNameList->SetLines(std::move(lines));
 }
 
 bool TQuilletMainForm::ListWithUnzipper(TAbUnZipper* unzipper, const QString& path,
@@ -161,10 +163,11 @@ bool TQuilletMainForm::ListWithArchiever(const QString& path, PreviewRow row) {
         if (!archiever->GetFileNames(path, names))
             return false;
         QStringList lines;
+        lines.reserve(names.size());
         for (qsizetype i = 0; i < names.size(); ++i)
             lines << ListLine(i, names[i]);
         archiveNames_.assign(names.begin(), names.end());
-        MemoFileNameList->SetLines(lines);
+        MemoFileNameList->SetLines(std::move(lines));
         QCoreApplication::processEvents();
         int extracted = 0;
         for (const QString& name : names) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <stdexcept>
@@ -26,6 +27,9 @@ qint64 FreeBytesOf(const QString& folder) {
     throw std::runtime_error((what + name + u'\n' + reason).toStdString());
 }
 
+// What a scan of local headers may pass over and read to reach a member.
+constexpr qint64 StreamedBytes = qint64(16) << 20;
+
 QString CannotOpen() {
     return QStringLiteral("書庫を開けません: ");
 }
@@ -33,9 +37,18 @@ QString CannotExtract() {
     return QStringLiteral("ファイルを展開できません: ");
 }
 
+bool IsAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80; });
+}
+
 QString NameOf(archive_entry* e) {
     const char* raw = archive_entry_pathname(e);
-    return DecodeStoredName(archive_entry_pathname_utf8(e), raw ? raw : "");
+    const QByteArrayView bytes(raw ? raw : "");
+    // Any UTF-8 form of an ASCII name is the name itself; asking libarchive for
+    // it costs a conversion per member.
+    if (IsAscii(bytes))
+        return QString::fromLatin1(bytes);
+    return DecodeStoredName(archive_entry_pathname_utf8(e), bytes);
 }
 
 QString LinkTargetOf(archive_entry* e) {
@@ -64,29 +77,38 @@ ArchiveKind TAbArchive::Kind() const {
     return ArchiveKind::Any;
 }
 
-std::unique_ptr<ArchiveReader> TAbArchive::OpenReader() {
+std::unique_ptr<ArchiveReader> TAbArchive::OpenReader(ArchiveKind kind) {
     ++readPasses_;
-    return std::make_unique<ArchiveReader>(fileName_, Kind());
+    return std::make_unique<ArchiveReader>(fileName_, kind);
 }
 
 // Reads every header once; the data is skipped.
 void TAbArchive::LoadItems() {
     items_.clear();
-    auto reader = OpenReader();
+    dataOffsets_.clear();
+    zipFile_ = false;
+    auto reader = OpenReader(Kind());
     while (reader->Next()) {
+        dataOffsets_.push_back(archive_filter_bytes(reader->Handle(), -1));
         archive_entry* e = reader->Entry();
         TAbArchiveItem item;
         item.FileName = reader->IsRaw() ? RawMemberName(fileName_) : NameOf(e);
         item.UncompressedSize = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
         item.IsDirectory = archive_entry_filetype(e) == AE_IFDIR;
+        item.Mode = archive_entry_mode(e);
         items_.push_back(std::move(item));
     }
+    archive* a = reader->Handle();
+    zipFile_ = Kind() == ArchiveKind::Any && !items_.empty() &&
+               (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP &&
+               archive_filter_count(a) == 1;
 }
 
 void TAbArchive::SetFileName(const QString& path) {
     ScopedUtf8Locale utf8;
     reader_.reset();
     items_.clear();
+    dataOffsets_.clear();
     fileName_ = path;
     try {
         LoadItems();
@@ -96,11 +118,59 @@ void TAbArchive::SetFileName(const QString& path) {
     }
 }
 
+// True when Reader stands on item Index. A scan of a ZIP's local headers is
+// trusted only on a regular file that reads as the listing says, its data at
+// the same place: the central directory alone knows links, and it may leave
+// out stale local entries of the same name.
+bool TAbArchive::Reached(ArchiveReader& reader, int index) const {
+    if (!reader.IsZipStream()) {
+        reader.SeekForward(index);
+        return true;
+    }
+    // Without the central directory's sizes, the end of a member stored with
+    // its sizes after the data is found by scanning it: only a short way is
+    // taken so.
+    qint64 passed = 0;
+    for (int i = std::max(reader.Index(), 0); i <= index; ++i) {
+        const qint64 size = Items(i).UncompressedSize;
+        if (size < 0 || size > StreamedBytes - passed)
+            return false;
+        passed += size;
+    }
+    try {
+        reader.SeekForward(index);
+    } catch (const std::exception&) {
+        return false;
+    }
+    archive_entry* e = reader.Entry();
+    const TAbArchiveItem& item = Items(index);
+    return (item.Mode & AE_IFMT) == AE_IFREG && archive_entry_filetype(e) == AE_IFREG &&
+           archive_entry_size_is_set(e) && archive_entry_size(e) == item.UncompressedSize &&
+           archive_filter_bytes(reader.Handle(), -1) == dataOffsets_[size_t(index)] &&
+           NameOf(e) == item.FileName;
+}
+
 // libarchive has no random access: a later item continues the running scan, an
-// earlier one (or one whose data was read) starts a new one.
+// earlier one (or one whose data was read) starts a new one. A ZIP's new scan
+// first goes through the local headers, which reaches early members without
+// reading the central directory again; the full reader takes over where that
+// scan does not match the listing.
 ArchiveReader& TAbArchive::ReaderAt(int index) {
-    if (!reader_ || !reader_->CanReach(index))
-        reader_ = OpenReader();
+    if (reader_ && reader_->CanReach(index) && Reached(*reader_, index))
+        return *reader_;
+    // A scan of local headers that went astray would go astray again.
+    const bool strayed = reader_ && reader_->IsZipStream() && reader_->Index() == index;
+    reader_.reset();
+    if (zipFile_ && !strayed) {
+        try {
+            reader_ = OpenReader(ArchiveKind::ZipStream);
+            if (Reached(*reader_, index))
+                return *reader_;
+        } catch (const std::exception&) {
+            // the full reader below
+        }
+    }
+    reader_ = OpenReader(Kind());
     reader_->SeekForward(index);
     return *reader_;
 }
@@ -126,6 +196,9 @@ void TAbArchive::ExtractCurrent(const TAbArchiveItem& item) {
         if (target.hardlinkPath.isEmpty())
             throw std::runtime_error("展開先のフォルダーの外を指すリンクです");
     }
+    // Local headers carry no permissions: they come from the listing.
+    if (reader_->IsZipStream())
+        archive_entry_set_mode(e, item.Mode);
     QDir().mkpath(BaseDirectory);
     target.archiveSize = QFileInfo(fileName_).size();
     target.freeBytes = FreeSpace(BaseDirectory);
@@ -147,9 +220,20 @@ void TAbArchive::ExtractAt(int index, const QString& newName) {
         throw std::out_of_range("ExtractAt");
     ScopedUtf8Locale utf8;
     const QString name = Items(index).FileName;
+    bool streamed = false;
     try {
-        ReaderAt(index);
-        ExtractCurrent(Items(index));
+        try {
+            streamed = ReaderAt(index).IsZipStream();
+            ExtractCurrent(Items(index));
+        } catch (const std::exception&) {
+            // The full reader decides what a member that failed through the
+            // local headers alone gives.
+            if (!streamed)
+                throw;
+            reader_ = OpenReader(Kind());
+            reader_->SeekForward(index);
+            ExtractCurrent(Items(index));
+        }
     } catch (const std::exception& e) {
         if (!reader_ || reader_->Index() != index)
             reader_.reset();

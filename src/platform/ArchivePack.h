@@ -26,6 +26,7 @@ struct TAbArchiveItem {
     QString FileName;
     qint64 UncompressedSize = -1; // -1 when the archive does not say
     bool IsDirectory = false;
+    unsigned Mode = 0; // file type and permission bits, as listed
 };
 
 class ArchiveReader; // the open archive and its running scan
@@ -70,14 +71,17 @@ protected:
 
 private:
     ArchiveKind Kind() const;
-    std::unique_ptr<ArchiveReader> OpenReader();
+    std::unique_ptr<ArchiveReader> OpenReader(ArchiveKind kind);
     void LoadItems();
     ArchiveReader& ReaderAt(int index);
+    bool Reached(ArchiveReader& reader, int index) const;
     void ExtractCurrent(const TAbArchiveItem& item);
 
     QString fileName_;
     std::vector<TAbArchiveItem> items_;
+    std::vector<qint64> dataOffsets_; // where each item's data starts in the file
     std::unique_ptr<ArchiveReader> reader_;
+    bool zipFile_ = false; // an uncompressed ZIP: members can be reached from its start
     int readPasses_ = 0;
 };
 

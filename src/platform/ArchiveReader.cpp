@@ -39,6 +39,9 @@ void SupportFormats(archive* a, ArchiveKind kind) {
     case ArchiveKind::Cabinet:
         Check(a, archive_read_support_format_cab(a));
         break;
+    case ArchiveKind::ZipStream:
+        Check(a, archive_read_support_format_zip_streamable(a));
+        return; // only used on uncompressed input
     case ArchiveKind::Any:
         // An explicit list: with every format, some bzip2 text reads as mtree.
         Check(a, archive_read_support_format_zip(a));

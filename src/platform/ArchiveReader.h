@@ -16,6 +16,9 @@ enum class ArchiveKind {
     Tar,     // tar only, under any compression
     Bzip2,   // one bzip2-compressed file
     Cabinet, // cab only
+    // ZIP read from its local headers alone: reaching the first members does not
+    // cost a read of the whole central directory.
+    ZipStream,
 };
 
 struct ArchiveFree {
@@ -40,6 +43,7 @@ public:
     archive_entry* Entry() const { return entry_; }
     int Index() const { return index_; }
     bool IsRaw() const;
+    bool IsZipStream() const { return kind_ == ArchiveKind::ZipStream; }
     void MarkDataRead() { dataRead_ = true; }
 
 private:

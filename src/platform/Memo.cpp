@@ -17,10 +17,11 @@ constexpr int Margin = 4;
 // Wide characters (kana, kanji, full-width forms) count twice, so the heaviest
 // line is the widest one closely enough to size the horizontal scroll bar.
 qsizetype Weight(const QString& line) {
-    qsizetype weight = line.size();
-    for (QChar c : line)
-        weight += c.unicode() >= 0x1100 ? 1 : 0;
-    return weight;
+    const ushort* text = line.utf16();
+    qsizetype wide = 0;
+    for (qsizetype i = 0; i < line.size(); ++i)
+        wide += text[i] >= 0x1100 ? 1 : 0;
+    return line.size() + wide;
 }
 
 } // namespace
@@ -54,11 +55,20 @@ void TMemo::clear() {
     SetLines({});
 }
 
+// The first of the heaviest lines, each weighed once; a line too short to
+// outweigh the heaviest so far is not weighed at all.
 void TMemo::MeasureWidest() {
-    const auto heaviest =
-        std::max_element(lines_.cbegin(), lines_.cend(),
-                         [](const QString& a, const QString& b) { return Weight(a) < Weight(b); });
-    widest_ = heaviest == lines_.cend() ? 0 : fontMetrics().horizontalAdvance(*heaviest);
+    const QString* heaviest = nullptr;
+    qsizetype most = -1;
+    for (const QString& line : lines_) {
+        if (2 * line.size() <= most)
+            continue;
+        if (const qsizetype weight = Weight(line); weight > most) {
+            most = weight;
+            heaviest = &line;
+        }
+    }
+    widest_ = heaviest ? fontMetrics().horizontalAdvance(*heaviest) : 0;
 }
 
 int TMemo::LineHeight() const {

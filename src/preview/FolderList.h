@@ -32,13 +32,15 @@ std::vector<FolderFile> CollectFolderFiles(const QString& folder, FolderWalkCut*
 // The line that tells what the list leaves out; "" when nothing is.
 QString FolderWalkNote(const FolderWalkCut& cut);
 
-// The files the list names: those with an extension, in walk order.
-std::vector<FolderFile> ListedFiles(const std::vector<FolderFile>& files);
-
 // The list: "N.relative" for every file with an extension, N counting the lines
 // written from 0, the name as it is shown (DisplayName). Characters that would
 // break a line (control characters, line and paragraph separators) show as U+FFFD.
-QStringList FolderListLines(const std::vector<FolderFile>& files);
+// Paths, when given, receives the path of each listed file, line by line.
+QStringList FolderListLines(const std::vector<FolderFile>& files,
+                            std::vector<QString>* paths = nullptr);
+
+// True when the last component of Path has a "." (an extension, maybe empty).
+bool HasExtension(QStringView path);
 
 // One list line: Number, ".", and Name as it is shown.
 QString ListLine(qsizetype number, const QString& name);

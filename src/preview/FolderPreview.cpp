@@ -27,16 +27,11 @@ void TQuilletMainForm::ShowFolderPreview(const QString& folder) {
     PanelFileNameList->SetCaption(QStringLiteral("格納されているファイル:"));
     FolderWalkCut cut;
     const std::vector<FolderFile> files = CollectFolderFiles(folder, &cut);
-    const std::vector<FolderFile> listed = ListedFiles(files);
-    QStringList lines = FolderListLines(listed);
+    QStringList lines = FolderListLines(files, &listedPaths_);
     // The note comes after every file's line, so the lines keep their numbers.
     if (const QString note = FolderWalkNote(cut); !note.isEmpty())
         lines.append(note);
-    MemoFileNameList->SetLines(lines);
-    listedPaths_.clear();
-    listedPaths_.reserve(listed.size());
-    for (const FolderFile& file : listed)
-        listedPaths_.push_back(file.path);
+    MemoFileNameList->SetLines(std::move(lines));
     if (files.empty()) {
         if (!IsMediaPlayerShowing)
             CloseMediaPlayer();

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
 
 using namespace quillet;
 using namespace quillet::test;
@@ -482,6 +483,123 @@ TEST_F(ArchiveFolder, RisingIndicesContinueTheScanAndEarlierOnesStartAgain) {
     EXPECT_EQ(ReadFile(base_ + QStringLiteral("/m3.txt")), "content 3");
     EXPECT_EQ(FilesUnder(base_), QStringList({"m2.txt", "m3.txt", "m5.txt", "m6.txt", "m9.txt"}));
 }
+
+// ---- A ZIP scanned again for a member: what lands is what the listing names.
+
+namespace {
+
+// The local entries of a one-member ZIP, without its central directory.
+QByteArray LocalEntriesOf(const QString& folder, const Member& member) {
+    const QString path = folder + QStringLiteral("/stale.zip");
+    WriteArchive(path, {}, {member});
+    const QByteArray bytes = ReadFile(path);
+    return bytes.left(bytes.indexOf("PK\x01\x02"));
+}
+
+// A ZIP whose members have the given permission bits.
+QString WithPermissions(const QString& folder, const std::vector<std::pair<Member, int>>& members) {
+    const QString path = folder + QStringLiteral("/perm.zip");
+    std::unique_ptr<archive, WriterFree> a(archive_write_new());
+    archive_write_set_format_zip(a.get());
+    archive_write_open_filename(a.get(), QFile::encodeName(path).constData());
+    for (const auto& [m, perm] : members) {
+        std::unique_ptr<archive_entry, void (*)(archive_entry*)> e(archive_entry_new(),
+                                                                   archive_entry_free);
+        archive_entry_copy_pathname(e.get(), m.name.constData());
+        archive_entry_set_filetype(e.get(), AE_IFREG);
+        archive_entry_set_perm(e.get(), perm);
+        archive_entry_set_size(e.get(), m.data.size());
+        archive_write_header(a.get(), e.get());
+        archive_write_data(a.get(), m.data.constData(), size_t(m.data.size()));
+    }
+    archive_write_close(a.get());
+    return path;
+}
+
+struct RescanCase {
+    const char* label;
+    std::function<QString(const QString& folder)> make;
+    std::vector<int> order;                // indices extracted, in this order
+    std::map<QString, QByteArray> regular; // files and their contents afterwards
+    std::map<QString, QString> links;      // symbolic links and their targets
+    QStringList executable;                // files the owner may run
+};
+
+} // namespace
+
+class ArchiveRescan : public ArchiveFolder, public ::testing::WithParamInterface<RescanCase> {};
+
+TEST_P(ArchiveRescan, GivesTheListedMember) {
+    const RescanCase& c = GetParam();
+    const QString path = c.make(root_.path());
+    ASSERT_FALSE(HasFailure());
+    TAbUnZipper a;
+    Prepare(a);
+    a.SetFileName(path);
+    for (int i : c.order)
+        a.ExtractAt(i, QString());
+    QStringList expected;
+    for (const auto& [name, data] : c.regular) {
+        expected << name;
+        EXPECT_EQ(ReadFile(base_ + u'/' + name), data) << name.toStdString();
+    }
+    for (const auto& [name, target] : c.links) {
+        expected << name;
+        EXPECT_EQ(QFileInfo(base_ + u'/' + name).symLinkTarget(),
+                  QFileInfo(base_ + u'/' + target).absoluteFilePath())
+            << name.toStdString();
+    }
+    expected.sort();
+    EXPECT_EQ(FilesUnder(base_), expected);
+    for (const auto& [name, data] : c.regular) {
+        const bool runs = QFileInfo(base_ + u'/' + name).permissions() & QFile::ExeOwner;
+        EXPECT_EQ(runs, c.executable.contains(name)) << name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArchiveRescan,
+    ::testing::Values(
+        RescanCase{
+            "earlier_member_after_a_later_one",
+            [](const QString& d) {
+                return Made(d, "abc.zip", {}, {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
+            },
+            {2, 0, 1},
+            {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}},
+            {},
+            {}},
+        // A local entry of the same name and size that the central directory leaves out.
+        RescanCase{"stale_local_entry_is_passed_over",
+                   [](const QString& d) {
+                       const QString path =
+                           Made(d, "real.zip", {}, {{"a.txt", "first"}, {"b.txt", "other"}});
+                       WriteFile(path, LocalEntriesOf(d, {"a.txt", "stale"}) + ReadFile(path));
+                       return path;
+                   },
+                   {0, 1},
+                   {{"a.txt", "first"}, {"b.txt", "other"}},
+                   {},
+                   {}},
+        RescanCase{"symbolic_link_stays_a_link",
+                   [](const QString& d) {
+                       return Made(d, "link.zip", {},
+                                   {{"a.txt", "A"}, Symlink("l.txt", "a.txt"), {"b.txt", "B"}});
+                   },
+                   {2, 0, 1},
+                   {{"a.txt", "A"}, {"b.txt", "B"}},
+                   {{"l.txt", "a.txt"}},
+                   {}},
+        RescanCase{"permissions_come_from_the_listing",
+                   [](const QString& d) {
+                       return WithPermissions(
+                           d, {{{"run.sh", "#!/bin/sh\n"}, 0755}, {{"note.txt", "note"}, 0644}});
+                   },
+                   {1, 0},
+                   {{"note.txt", "note"}, {"run.sh", "#!/bin/sh\n"}},
+                   {},
+                   {"run.sh"}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ArchiveFolder, WithoutRestorePathMembersLandUnderTheirLastName) {
     const QString path = Made(root_.path(), "deep.zip", {}, {{"a/b/c.txt", "c"}});

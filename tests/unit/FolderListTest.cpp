@@ -227,10 +227,16 @@ TEST(FolderListLines, NumbersOnlyFilesWithAnExtension) {
         {QStringLiteral("/f/photos/2017/a.jpg"), QStringLiteral("photos/2017/a.jpg")},
         {QStringLiteral("/f/.bashrc"), QStringLiteral(".bashrc")},
     };
-    EXPECT_EQ(FolderListLines(files),
+    std::vector<QString> paths{QStringLiteral("stale")};
+    EXPECT_EQ(FolderListLines(files, &paths),
               (QStringList{QStringLiteral("0.report.docx"), QStringLiteral("1.photos/2017/a.jpg"),
                            QStringLiteral("2..bashrc")}));
-    EXPECT_TRUE(FolderListLines({}).isEmpty());
+    // The path of each line's file, line by line.
+    EXPECT_EQ(paths, (std::vector<QString>{QStringLiteral("/f/report.docx"),
+                                           QStringLiteral("/f/photos/2017/a.jpg"),
+                                           QStringLiteral("/f/.bashrc")}));
+    EXPECT_TRUE(FolderListLines({}, &paths).isEmpty());
+    EXPECT_TRUE(paths.empty());
 }
 
 TEST(FolderListLines, NameOfALineIsWhatFollowsTheFirstDot) {
