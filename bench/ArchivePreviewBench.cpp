@@ -144,5 +144,9 @@ int main(int argc, char** argv) {
                 "(%d runs, %d lines, peak %ld MiB)\n",
                 argv[1], Median(preview), Median(listing), Median(ratio), Median(last), runs,
                 form.MemoFileNameList->LineCount(), PeakRssKiB() / 1024);
+    PrintFigure(QStringLiteral("archive preview"), QString::fromLocal8Bit(argv[1]), preview,
+                PeakRssKiB() / 1024.0, QStringLiteral("bsdtar -tf"), listing);
+    PrintFigure(QStringLiteral("archive member from the last line"),
+                QString::fromLocal8Bit(argv[1]), last, PeakRssKiB() / 1024.0);
     return 0;
 }

@@ -85,5 +85,8 @@ int main(int argc, char** argv) {
                 "median ratio %.2f (%d runs), %d lines, quarters %s, peak RSS %.0f MB\n",
                 folders * perFolder, folders, Median(preview), Median(find), Median(ratio), runs,
                 lines, form.Is4FilesShowing ? "filled" : "empty", PeakRssKiB() / 1024.0);
+    PrintFigure(QStringLiteral("folder preview"),
+                QStringLiteral("%1 files in %2 folders").arg(folders * perFolder).arg(folders),
+                preview, PeakRssKiB() / 1024.0, QStringLiteral("find -type f"), find);
     return lines == folders * perFolder && form.Is4FilesShowing ? 0 : 1;
 }
