@@ -130,7 +130,7 @@ class Figures:
         return t + (f", {self.busy} still working after it" if self.busy else "")
 
 
-def result(area, case, quillet, sushi=None, peak_mb=None):
+def print_result(area, case, quillet, sushi=None, peak_mb=None):
     """One figure for scripts/bench's table, as a line "RESULT {json}"."""
     if not quillet.times:
         return
@@ -264,7 +264,7 @@ def measure(screens, files, notes):
         for q in (designed, wide):
             rows.append((f"{title}, Quillet {q.size} / Sushi {'x'.join(map(str, sushi_size))}",
                          figures[q].text(), figures[sushi].text(), ratio(figures[q], figures[sushi])))
-            result("request to pixels, warm", f"{title}, Quillet {q.size}", figures[q], figures[sushi])
+            print_result("request to pixels, warm", f"{title}, Quillet {q.size}", figures[q], figures[sushi])
         if key in MEMORY_AFTER:
             progress(f"memory with {MEMORY_AFTER[key]} ...")
             memory.append((MEMORY_AFTER[key], settled_memory(screens, files, key)))
@@ -275,7 +275,7 @@ def measure(screens, files, notes):
             result = s.ask(cmd="cold", file=files["text100k"], cap=CAP)
             if run > 0:
                 cold[s].add(result)
-    result("cold start to pixels", "100 KB text", cold[designed], cold[sushi])
+    print_result("cold start to pixels", "100 KB text", cold[designed], cold[sushi])
     wide.ask(cmd="kill")
     progress("hand-off ...")
     handoff = designed.ask(cmd="hyperfine", command=f"{designed.binary} {files['other']}",
