@@ -22,7 +22,7 @@ namespace quillet::test {
 
 struct Member {
     Member(const char* name, QByteArray data = {}) : name(name), data(std::move(data)) {}
-    QByteArray name; // UTF-8; written in the spec's charset when it names one
+    QByteArray name; // UTF-8; written in the recipe's charset when it names one
     QByteArray data;
     int type = AE_IFREG;
     QByteArray link; // symbolic link target, or hard link target when hardlink
@@ -56,7 +56,7 @@ inline Member Zeros(const char* name, qint64 size) {
     return m;
 }
 
-struct ArchiveSpec {
+struct ArchiveRecipe {
     int format = ARCHIVE_FORMAT_ZIP;
     int filter = ARCHIVE_FILTER_NONE;
     const char* hdrcharset = nullptr; // names written in this charset, no UTF-8 flag
@@ -76,14 +76,14 @@ inline void WriteData(archive* a, const Member& m) {
         archive_write_data(a, block.constData(), size_t(qMin<qint64>(left, block.size())));
 }
 
-inline void WriteArchive(const QString& path, const ArchiveSpec& spec,
+inline void WriteArchive(const QString& path, const ArchiveRecipe& recipe,
                          const std::vector<Member>& members) {
     ScopedUtf8Locale utf8;
     std::unique_ptr<archive, WriterFree> a(archive_write_new());
-    ASSERT_EQ(archive_write_set_format(a.get(), spec.format), ARCHIVE_OK);
-    ASSERT_EQ(archive_write_add_filter(a.get(), spec.filter), ARCHIVE_OK);
-    if (spec.hdrcharset)
-        archive_write_set_format_option(a.get(), nullptr, "hdrcharset", spec.hdrcharset);
+    ASSERT_EQ(archive_write_set_format(a.get(), recipe.format), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_add_filter(a.get(), recipe.filter), ARCHIVE_OK);
+    if (recipe.hdrcharset)
+        archive_write_set_format_option(a.get(), nullptr, "hdrcharset", recipe.hdrcharset);
     ASSERT_EQ(archive_write_open_filename(a.get(), QFile::encodeName(path).constData()),
               ARCHIVE_OK);
     for (const Member& m : members) {

@@ -96,10 +96,10 @@ TEST_P(ArchiveListing, ListsEveryStoredNameAndExtractsEachFile) {
 
 namespace {
 
-QString Made(const QString& folder, const QString& name, const ArchiveSpec& spec,
+QString Made(const QString& folder, const QString& name, const ArchiveRecipe& recipe,
              const std::vector<Member>& members) {
     const QString path = folder + u'/' + name;
-    WriteArchive(path, spec, members);
+    WriteArchive(path, recipe, members);
     return path;
 }
 
@@ -272,12 +272,12 @@ QByteArray Noise(int size) {
 
 // A copy of an archive cut to Keep of its bytes (a fraction), or with 64 bytes
 // overwritten at ScribbleAt.
-QString Damaged(const QString& folder, const QString& name, const ArchiveSpec& spec, double keep,
-                qint64 scribbleAt = -1) {
+QString Damaged(const QString& folder, const QString& name, const ArchiveRecipe& recipe,
+                double keep, qint64 scribbleAt = -1) {
     std::vector<Member> members = {{"first.txt", Noise(5000)}};
-    if (spec.format != ARCHIVE_FORMAT_RAW)
+    if (recipe.format != ARCHIVE_FORMAT_RAW)
         members.emplace_back("second.txt", Noise(90000));
-    const QString path = Made(folder, name, spec, members);
+    const QString path = Made(folder, name, recipe, members);
     QByteArray bytes = ReadFile(path);
     if (scribbleAt >= 0)
         bytes.replace(scribbleAt, 64, QByteArray(64, '\x5a'));
@@ -388,7 +388,7 @@ TEST_F(ArchiveFolder, EncryptedMemberThrowsAndLeavesNoFileWhileOthersStayListed)
 
 struct HostileCase {
     const char* label;
-    ArchiveSpec spec;
+    ArchiveRecipe recipe;
     std::vector<Member> members;
     QStringList written; // files under the folder afterwards
 };
@@ -397,7 +397,7 @@ class ArchiveHostile : public ArchiveFolder, public ::testing::WithParamInterfac
 
 TEST_P(ArchiveHostile, NothingOutsideTheFolderChanges) {
     const HostileCase& c = GetParam();
-    const QString path = Made(Path("arc"), "hostile.bin", c.spec, c.members);
+    const QString path = Made(Path("arc"), "hostile.bin", c.recipe, c.members);
     ASSERT_FALSE(HasFailure());
     const auto before = Snapshot(root_.path(), base_);
     for (int options : {eoCreateDirs | eoRestorePath, int(eoCreateDirs)}) {
@@ -417,7 +417,7 @@ TEST_P(ArchiveHostile, NothingOutsideTheFolderChanges) {
 }
 
 namespace {
-constexpr ArchiveSpec kTar{ARCHIVE_FORMAT_TAR_PAX_RESTRICTED};
+constexpr ArchiveRecipe kTar{ARCHIVE_FORMAT_TAR_PAX_RESTRICTED};
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -117,7 +117,7 @@ TEST_F(Xdoc2txtProgram, UnreadableFilesFailWithAReasonAndNothingOnStandardOutput
 TEST_F(Xdoc2txtProgram, ZipAndEntityBombsAreRefused) {
     // 300 MiB of zeros compress to well under 1 MiB.
     const QString zipBomb = dir_.filePath(QStringLiteral("bomb.docx"));
-    WriteArchive(zipBomb, ArchiveSpec{}, {Zeros("word/document.xml", 300LL << 20)});
+    WriteArchive(zipBomb, ArchiveRecipe{}, {Zeros("word/document.xml", 300LL << 20)});
     const QString laughs = dir_.filePath(QStringLiteral("laughs.docx"));
     QByteArray xml = "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a0 \"lol\">";
     for (int i = 1; i < 10; ++i) {
@@ -125,7 +125,7 @@ TEST_F(Xdoc2txtProgram, ZipAndEntityBombsAreRefused) {
         xml += "<!ENTITY a" + QByteArray::number(i) + " \"" + reference.repeated(10) + "\">";
     }
     xml += "]><d>&a9;</d>";
-    WriteArchive(laughs, ArchiveSpec{}, {Member("word/document.xml", xml)});
+    WriteArchive(laughs, ArchiveRecipe{}, {Member("word/document.xml", xml)});
     for (const QString& path : {zipBomb, laughs}) {
         QElapsedTimer timer;
         timer.start();
@@ -160,7 +160,7 @@ TEST_F(Xdoc2txtProgram, MemoryStaysSmallOnLargeAndHostileInputs) {
     }
     // A part just under the cap, to be parsed as it streams in.
     const QString big = dir_.filePath(QStringLiteral("big.docx"));
-    WriteArchive(big, ArchiveSpec{},
+    WriteArchive(big, ArchiveRecipe{},
                  {Member("word/document.xml", "<d>" + QByteArray(15 << 20, 'x') + "</d>")});
     const QString text = file("text.txt", QByteArray(20 << 20, 'a'));
     for (const QString& path : {huge, big, text, Fixture("poi_54880_chinese.ppt")}) {

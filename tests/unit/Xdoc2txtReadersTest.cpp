@@ -81,7 +81,7 @@ class Xdoc2txtMadeDocuments : public ::testing::Test {
 protected:
     QString write(const char* name, const std::vector<Member>& members) {
         const QString path = dir_.filePath(QString::fromUtf8(name));
-        WriteArchive(path, ArchiveSpec{}, members);
+        WriteArchive(path, ArchiveRecipe{}, members);
         return path;
     }
     static QString read(const QString& path) { return ReadDocument(path.toStdString()); }
