@@ -37,16 +37,12 @@ QString CannotExtract() {
     return QStringLiteral("ファイルを展開できません: ");
 }
 
-bool IsAscii(QByteArrayView bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80; });
-}
-
 QString NameOf(archive_entry* e) {
     const char* raw = archive_entry_pathname(e);
     const QByteArrayView bytes(raw ? raw : "");
     // Any UTF-8 form of an ASCII name is the name itself; asking libarchive for
     // it costs a conversion per member.
-    if (IsAscii(bytes))
+    if (IsAsciiName(bytes))
         return QString::fromLatin1(bytes);
     return DecodeStoredName(archive_entry_pathname_utf8(e), bytes);
 }

@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 namespace quillet {
@@ -83,6 +84,10 @@ QString DisplayComponent(const QString& component) {
 }
 
 } // namespace
+
+bool IsAsciiName(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80; });
+}
 
 QString FromNativeName(QByteArrayView bytes) {
     if (std::optional<QString> text = StrictUtf8(bytes))

@@ -13,6 +13,10 @@ namespace quillet {
 // The text of a file name or path as the file system gives it.
 QString FromNativeName(QByteArrayView bytes);
 
+// True when every byte is ASCII: such a name reads the same in every encoding,
+// so it needs no decoder.
+bool IsAsciiName(QByteArrayView bytes);
+
 // The bytes the file system knows Path by.
 QByteArray ToNativeName(const QString& path);
 

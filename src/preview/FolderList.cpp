@@ -97,10 +97,6 @@ FolderEntries ReadFolder(int fd) {
     return read;
 }
 
-bool IsAscii(QByteArrayView bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80; });
-}
-
 // Prefix followed by Name's text, in one allocation (A + B allocates twice). Most names are ASCII,
 // which needs no UTF-8 decoder; a multi-byte sequence never holds a "/", so a
 // path reads as its parts do.
@@ -111,7 +107,7 @@ QString Joined(QStringView a, QStringView b) {
 }
 
 QString PathText(QStringView prefix, QByteArrayView name) {
-    if (!IsAscii(name))
+    if (!IsAsciiName(name))
         return Joined(prefix, FromNativeName(name));
     QString out(prefix.size() + name.size(), Qt::Uninitialized);
     QChar* p = std::copy(prefix.begin(), prefix.end(), out.data());
