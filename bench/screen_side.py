@@ -1,7 +1,11 @@
 # One previewer on its own X screen and session bus, driven by sushi_bench.py
 # through JSON lines: commands on stdin, answers on the descriptor ANSWER_FD.
-# It sends ShowFile on an open connection, grabs the whole screen (the window
-# may move or resize) and times the request to the painted pixels:
+# It sends ShowFile on an open connection, grabs the part of the screen that
+# top-level windows cover or covered a frame before (a window may move or resize;
+# grabbing only there keeps the X server free for the program measured, where a
+# whole-screen grab every few ms kept it busy most of the time and delayed the
+# program's own requests) and times the request to the painted pixels, as of the
+# moment the grab returned:
 #   - content: the first frame in which at least 90% of the pixels that change
 #     on the way to the last frame already hold their final value;
 #   - final: the frame after which the screen stays within 64 pixels of its end;
@@ -29,7 +33,7 @@ import ctypes
 
 NAME, PATH, IFACE = ("org.gnome.NautilusPreviewer", "/org/gnome/NautilusPreviewer",
                      "org.gnome.NautilusPreviewer2")
-PERIOD = 0.004
+PERIOD = 0.002
 TICK = os.sysconf("SC_CLK_TCK")
 MEM_CAP_KB = float(os.environ.get("MEM_CAP_GB", "6")) * 1024 * 1024
 
@@ -87,32 +91,47 @@ class Side:
 
     def show_file(self, path):
         # Sent by the bus's own thread; the reply is read and dropped by the loop.
+        # Never started by the bus on Quillet's screen: with Quillet gone, the bus
+        # would start the other previewer its service file names, and the figures
+        # would be that program's.
+        flags = Gio.DBusCallFlags.NO_AUTO_START if self.role == "quillet" else Gio.DBusCallFlags.NONE
         self.bus.call(NAME, PATH, IFACE, "ShowFile",
                       GLib.Variant("(ssb)", ("file://" + path, "", False)), None,
-                      Gio.DBusCallFlags.NONE, 60000, None, None, None)
+                      flags, 60000, None, None, None)
 
     # --- the screen ---
 
     def grab(self):
         return self.display.grab_rect(0, 0, self.display.sw, self.display.sh)
 
-    def window_size(self):
-        """The largest mapped top-level window's size."""
+    def mapped_windows(self):
+        """(x, y, width, height) of each mapped top-level window."""
         d = self.display
         root_ret, parent = ctypes.c_ulong(), ctypes.c_ulong()
         children, n = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
         if not x11.XQueryTree(d.d, d.root, ctypes.byref(root_ret), ctypes.byref(parent),
                               ctypes.byref(children), ctypes.byref(n)):
-            return None
-        best = None
+            return []
+        found = []
         for i in range(n.value):
             a = XWindowAttributes()
             if x11.XGetWindowAttributes(d.d, children[i], ctypes.byref(a)) and a.map_state == 2:
-                if best is None or a.width * a.height > best[0] * best[1]:
-                    best = (a.width, a.height)
+                found.append((a.x, a.y, a.width, a.height))
         if children:
             x11.XFree(children)
-        return best
+        return found
+
+    def window_size(self):
+        """The largest mapped top-level window's size."""
+        sizes = [(w, h) for _, _, w, h in self.mapped_windows()]
+        return max(sizes, key=lambda s: s[0] * s[1]) if sizes else None
+
+    def covered(self):
+        """The on-screen box (x0, y0, x1, y1) around the mapped top-level windows, or None."""
+        boxes = [(max(0, x), max(0, y), min(self.display.sw, x + w), min(self.display.sh, y + h))
+                 for x, y, w, h in self.mapped_windows()]
+        boxes = [b for b in boxes if b[2] > b[0] and b[3] > b[1]]
+        return union(boxes)
 
     def save(self, frame, path):
         gi.require_version("GdkPixbuf", "2.0")
@@ -127,26 +146,26 @@ class Side:
     def watch(self, request, quiet, cap, settle):
         """Runs Request and keeps every changed frame (as the rows that changed)."""
         context = GLib.MainContext.default()
-        before = self.grab()
-        previous = before
+        screen = ScreenWatch(self)
+        before = screen.current.copy()
         frames = []  # (ms after the request, first row, the rows that changed)
         cpu = deque()
+        pid, pid_checked = None, 0.0
         start = time.perf_counter()
         request()
         last_change, outcome, next_check, busy = start, "done", start, True
         while True:
             now = time.perf_counter()
             context.iteration(False)
-            frame = self.grab()
-            if frame is not None and frame.shape == previous.shape:
-                rows = np.flatnonzero((frame.view(np.uint64) != previous.view(np.uint64)).any(1))
-                if rows.size:
-                    t = time.perf_counter()
-                    frames.append(((t - start) * 1000, rows[0], frame[rows[0]:rows[-1] + 1]))
-                    previous, last_change = frame, t
+            change = screen.look()
+            if change:
+                t, row, block = change
+                frames.append(((t - start) * 1000, row, block))
+                last_change = t
             if now >= next_check:
                 next_check = now + 0.1
-                pid = self.pid()
+                if pid is None or now - pid_checked >= 1:  # a bus round trip: not every check
+                    pid, pid_checked = self.pid(), now
                 used = cpu_seconds(pid)
                 cpu.append((now, used))
                 # The front is the newest sample at least Quiet old.
@@ -155,7 +174,9 @@ class Side:
                 idle = used is None or (now - cpu[0][0] >= quiet and cpu[0][1] is not None
                                         and used - cpu[0][1] < 0.05 * quiet)
                 still = now - last_change
-                if frames and still >= quiet and (idle or (not settle and still >= 3 * quiet)):
+                # Settling on what is shown already changes nothing: idle is enough.
+                seen = frames or settle
+                if seen and still >= quiet and (idle or (not settle and still >= 3 * quiet)):
                     busy = not idle
                     break
                 if now - start >= cap:
@@ -167,7 +188,7 @@ class Side:
             spent = time.perf_counter() - now
             if spent < PERIOD:
                 time.sleep(PERIOD - spent)
-        return before, frames, previous, outcome, busy
+        return before, frames, screen.current, outcome, busy
 
     def measure(self, request, quiet, cap, shot=None, settle=False):
         before, frames, final, outcome, busy = self.watch(request, quiet, cap, settle)
@@ -200,6 +221,43 @@ class Side:
         if cmd["cmd"] == "hyperfine":
             return hyperfine(cmd["command"], cmd.get("runs", 30))
         raise ValueError(cmd)
+
+
+def union(boxes):
+    boxes = [b for b in boxes if b]
+    if not boxes:
+        return None
+    return (min(b[0] for b in boxes), min(b[1] for b in boxes),
+            max(b[2] for b in boxes), max(b[3] for b in boxes))
+
+
+class ScreenWatch:
+    """The whole screen as last seen, read again where top-level windows are now or
+    were at the previous look (a window that shrank or went leaves its old place)."""
+
+    def __init__(self, side):
+        self.side = side
+        self.current = side.grab()
+        self.area = side.covered()
+
+    def look(self):
+        """(time of the grab, first changed row, the changed rows whole) or None."""
+        area = self.side.covered()
+        box, self.area = union([area, self.area]), area
+        if box is None:
+            return None
+        x0, y0, x1, y1 = box
+        part = self.side.display.grab_rect(x0, y0, x1 - x0, y1 - y0)
+        t = time.perf_counter()
+        if part is None:
+            return None
+        seen = self.current[y0:y1, x0:x1]
+        rows = np.flatnonzero((part != seen).any(1))
+        if not rows.size:
+            return None
+        seen[...] = part
+        first, last = y0 + rows[0], y0 + rows[-1] + 1
+        return t, first, self.current[first:last].copy()
 
 
 def analyse(before, frames, final):

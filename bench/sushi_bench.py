@@ -223,7 +223,8 @@ def main():
         lang = "C.UTF-8"
         notes.append("ja_JP.UTF-8 is not generated here: LANG=C.UTF-8 (scripts/setup --bench makes it)")
     files = make_files(os.environ.get("BENCH_FILES", "/tmp/quillet-bench"))
-    notes.append(f"LANG={lang}; each screen is grabbed whole about every 4 ms (MIT-SHM)")
+    notes.append(f"LANG={lang}; each screen is grabbed about every 2 ms (MIT-SHM) where its "
+                 "top-level windows are or were a frame before")
     notes.append("load average at the start: %.1f %.1f %.1f" % os.getloadavg())
     if SHOTS:
         os.makedirs(SHOTS, exist_ok=True)
