@@ -2,100 +2,15 @@
 
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
-#include "platform/UniqueFd.h"
+#include "preview/FolderTree.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cstring>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quillet {
 
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-enum class EntryKind { File, Folder, Skipped };
-
-// An entry's name is at Names[At], Size bytes and a NUL.
-struct Entry {
-    qsizetype at;
-    qsizetype size;
-    EntryKind kind;
-};
-
-// A folder's entries; their names share one buffer.
-struct FolderEntries {
-    QByteArray names;
-    std::vector<Entry> entries;
-    const char* Name(const Entry& e) const { return names.constData() + e.at; }
-    QByteArrayView NameView(const Entry& e) const { return {Name(e), e.size}; }
-};
-
-// Sub-folders are opened through their parent's descriptor without following a
-// link, so a folder swapped for a link while the walk runs is never entered and
-// a path's length never stops the walk.
-UniqueFd OpenFolderAt(int parentFd, const char* name, bool followLink) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-    return UniqueFd(openat(parentFd, name, flags));
-}
-
-EntryKind KindOfLink(int folderFd, const char* name) {
-    struct stat target {};
-    if (fstatat(folderFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode))
-        return EntryKind::Skipped;
-    return EntryKind::File;
-}
-
-EntryKind KindOf(int folderFd, const dirent* entry) {
-    switch (entry->d_type) {
-    case DT_DIR:
-        return EntryKind::Folder;
-    case DT_LNK:
-        return KindOfLink(folderFd, entry->d_name);
-    case DT_UNKNOWN: {
-        struct stat own {};
-        if (fstatat(folderFd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0)
-            return EntryKind::File;
-        if (S_ISDIR(own.st_mode))
-            return EntryKind::Folder;
-        return S_ISLNK(own.st_mode) ? KindOfLink(folderFd, entry->d_name) : EntryKind::File;
-    }
-    default:
-        return EntryKind::File;
-    }
-}
-
-// The entries of the folder open at Fd in enumeration order; empty when it
-// cannot be read. Fd stays open for the sub-folders.
-FolderEntries ReadFolder(int fd) {
-    FolderEntries read;
-    UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    if (!copy.Valid())
-        return read;
-    const DirHandle dir(fdopendir(copy.Get()));
-    if (!dir)
-        return read;
-    copy.Release();
-    while (const dirent* entry = readdir(dir.get())) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        const qsizetype size = qsizetype(strlen(name));
-        read.entries.push_back({read.names.size(), size, KindOf(fd, entry)});
-        read.names.append(name, size + 1);
-    }
-    return read;
-}
 
 // Prefix followed by Name's text, in one allocation (A + B allocates twice). Most names are ASCII,
 // which needs no UTF-8 decoder; a multi-byte sequence never holds a "/", so a
@@ -117,17 +32,18 @@ QString PathText(QStringView prefix, QByteArrayView name) {
 }
 
 struct Frame {
-    UniqueFd fd;
+    FolderTree::Folder* folder;
+    const FolderEntries* read;
     QByteArray prefix;  // relative path of the folder with a trailing delimiter, "" at the top
     QString prefixText; // the same as text
-    FolderEntries read;
     size_t next = 0;
+    size_t nextSub = 0; // the sub-folder entries met so far
 };
 
-Frame OpenFrame(UniqueFd fd, QByteArray prefix) {
-    FolderEntries read = fd.Valid() ? ReadFolder(fd.Get()) : FolderEntries();
+Frame OpenFrame(FolderTree& tree, FolderTree::Folder* folder, QByteArray prefix) {
+    const FolderEntries* read = &tree.EntriesOf(folder);
     QString prefixText = PathText({}, prefix);
-    return {std::move(fd), std::move(prefix), std::move(prefixText), std::move(read)};
+    return {folder, read, std::move(prefix), std::move(prefixText)};
 }
 
 } // namespace
@@ -137,23 +53,24 @@ std::vector<FolderFile> CollectFolderFiles(const QString& folder, FolderWalkCut*
     std::vector<FolderFile> files;
     const QByteArray root = ToNativeName(folder) + '/';
     const QString rootText = folder + PathDelim;
-    // Every open level holds one descriptor.
+    // Read ahead on other threads; folders below MaxFolderDepth are never opened.
+    FolderTree tree(root, MaxFolderDepth);
     std::vector<Frame> stack;
-    stack.push_back(OpenFrame(OpenFolderAt(AT_FDCWD, root.constData(), true), QByteArray()));
+    stack.push_back(OpenFrame(tree, tree.Root(), QByteArray()));
     while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next == top.read.entries.size()) {
+        if (top.next == top.read->entries.size()) {
             stack.pop_back();
             continue;
         }
-        const Entry& entry = top.read.entries[top.next++];
+        const FolderEntry& entry = top.read->entries[top.next++];
         if (entry.kind == EntryKind::File) {
             // A path the system cannot open would be a line that previews nothing.
             if (root.size() + top.prefix.size() + entry.size >= PATH_MAX) {
                 found.longPaths = true;
                 continue;
             }
-            QString text = PathText(top.prefixText, top.read.NameView(entry));
+            QString text = PathText(top.prefixText, top.read->NameView(entry));
             QString path = Joined(rootText, text);
             files.push_back({std::move(path), std::move(text)});
         } else if (entry.kind == EntryKind::Folder) {
@@ -161,10 +78,10 @@ std::vector<FolderFile> CollectFolderFiles(const QString& folder, FolderWalkCut*
                 found.deepFolders = true;
                 continue;
             }
-            UniqueFd fd = OpenFolderAt(top.fd.Get(), top.read.Name(entry), false);
+            FolderTree::Folder* sub = FolderTree::SubFolder(top.folder, top.nextSub++);
             QByteArray prefix = top.prefix;
-            prefix.append(top.read.NameView(entry)).append('/');
-            stack.push_back(OpenFrame(std::move(fd), std::move(prefix)));
+            prefix.append(top.read->NameView(entry)).append('/');
+            stack.push_back(OpenFrame(tree, sub, std::move(prefix)));
         }
     }
     if (cut)

@@ -78,6 +78,35 @@ TEST_F(FolderWalk, DepthFirstInEnumerationOrderWithHiddenFiles) {
         EXPECT_EQ(f.path, Root() + u'/' + f.relative);
 }
 
+namespace {
+
+size_t OpenDescriptors() {
+    return size_t(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+} // namespace
+
+// Folders are read on several threads: wide and deep ones still come in the
+// tree's own order, each walk gives the same list, and no descriptor stays open.
+TEST_F(FolderWalk, ManyFoldersComeInOrderAndLeaveNoDescriptorOpen) {
+    for (int a = 0; a < 12; ++a) {
+        Make(QStringLiteral("top%1.txt").arg(a));
+        for (int b = 0; b < 8; ++b) {
+            Make(QStringLiteral("a%1/b%2/f.txt").arg(a).arg(b));
+            Make(QStringLiteral("a%1/b%2/c/d/g.txt").arg(a).arg(b));
+            QDir().mkpath(Root() + QStringLiteral("/a%1/b%2/empty").arg(a).arg(b));
+        }
+        Make(QStringLiteral("a%1/after.txt").arg(a));
+    }
+    const QStringList expected = Expected();
+    ASSERT_EQ(expected.size(), 12 * (1 + 8 * 2 + 1));
+    const size_t descriptors = OpenDescriptors();
+    for (int run = 0; run < 20; ++run)
+        ASSERT_EQ(Relatives(CollectFolderFiles(Root())), expected) << "run " << run;
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
 TEST_F(FolderWalk, RelativePathsKeepTheFolderPathFoundInsideThem) {
     // The folder's own path appears again below it; only the leading one goes.
     const QString inner = QStringLiteral("sub") + Root() + QStringLiteral("/a.txt");
