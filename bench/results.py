@@ -2,7 +2,7 @@
 # every figure (lines "RESULT {json}" the benchmarks print) and, below it, each
 # benchmark's own text.
 # Usage: results.py LOG_DIR BENCH... (LOG_DIR holds BENCH.out and BENCH.err)
-import datetime, json, os, platform, subprocess, sys
+import datetime, json, os, platform, statistics, subprocess, sys
 
 
 def machine():
@@ -36,6 +36,27 @@ def figures(log, benches):
                 except ValueError:
                     pass
     return rows
+
+
+def merged(rows):
+    """Rows of one run each for the same case (one process a run) as one row."""
+    out, singles = [], {}
+    for r in rows:
+        if r.get("runs") == 1 and "peer_ms" not in r:
+            key = (r["area"], r["case"])
+            if key in singles:
+                singles[key]["times"].append(r["quillet_ms"])
+                if r.get("peak_mb") is not None:
+                    singles[key]["peak_mb"] = max(singles[key].get("peak_mb") or 0, r["peak_mb"])
+                continue
+            singles[key] = dict(r, times=[r["quillet_ms"]])
+            out.append(singles[key])
+        else:
+            out.append(r)
+    for r in singles.values():
+        t = r.pop("times")
+        r.update(runs=len(t), quillet_ms=statistics.median(t), min_ms=min(t), max_ms=max(t))
+    return out
 
 
 def ms(v):
@@ -74,7 +95,7 @@ def main():
              "Made by `scripts/bench` on the machine below; figures vary from machine to",
              "machine, the ratios are what we track. Times in milliseconds; a peer is the",
              "tool a user would otherwise reach for, measured in the same run.", ""]
-    lines += machine() + ["", "## Figures", ""] + table(figures(log, benches))
+    lines += machine() + ["", "## Figures", ""] + table(merged(figures(log, benches)))
     lines += ["", "## Each benchmark's own output"] + raw(log, benches)
     print("\n".join(lines))
 

@@ -192,11 +192,13 @@ class Side:
 
     def measure(self, request, quiet, cap, shot=None, settle=False):
         before, frames, final, outcome, busy = self.watch(request, quiet, cap, settle)
-        result = analyse(before, frames, final)
+        result, content_frame = analyse(before, frames, final)
         result.update(outcome=outcome, busy=busy, window=self.window_size(),
                       **resident_kb(self.pid()))
         if shot:
             self.save(final, shot)
+            if content_frame is not None:
+                self.save(content_frame, shot.replace(".png", "-content.png"))
         return result
 
     def handle(self, cmd):
@@ -262,23 +264,25 @@ class ScreenWatch:
 
 def analyse(before, frames, final):
     changed = before != final
+    moved = bool(changed.any())  # frames may change and come back to where they were
     changing = max(1, int(np.count_nonzero(changed)))
-    content = final_ms = None
+    content = final_ms = content_frame = None
     blank = 0
     current = before.copy()
     for i, (ms, row, block) in enumerate(frames):
         current[row:row + block.shape[0]] = block
         to_final = int(np.count_nonzero(current != final))
         if content is None and to_final <= changing // 10:
-            content = ms
+            content, content_frame = ms, current.copy()
         if final_ms is None and to_final <= 64:
             final_ms = ms
-        if i < len(frames) - 1 and to_final > changing // 10 and looks_emptied(current, before, changed, changing):
+        if (moved and i < len(frames) - 1 and to_final > changing // 10
+                and looks_emptied(current, before, changed, changing)):
             blank += 1
     if not frames:
         content = final_ms = None
     return {"content": content, "final": final_ms, "frames": len(frames), "blank": blank,
-            "changing": changing}
+            "changing": changing}, content_frame
 
 
 def looks_emptied(frame, before, changed, changing):

@@ -4,7 +4,7 @@
 # painted pixels. Runs alternate between the three, run 0 is discarded.
 # Environment: RUNS (7), CAP_S (20: a run gives up after this), MEM_CAP_GB (6),
 # BENCH_FILES (/tmp/quillet-bench), SHOTS (a folder for the last frame of each
-# case, to look at), ROWS (some of the file keys below, comma-separated).
+# case and the frame counted as its content, to look at), ROWS (some of the file keys below, comma-separated).
 # Usage: sushi_bench.py QUILLET_BIN
 import json, os, select, shutil, signal, statistics, subprocess, sys, tempfile, time
 
