@@ -175,6 +175,13 @@ int Run(int argc, char** argv, const Scenario& s) {
                 r.result == int(HandOffResult::Delivered) ? "delivered" : "FAILED", r.ms,
                 cpu1 - cpu0, 100 * (cpu1 - cpu0) / seconds, 100 * (cpu2 - cpu1) / 2, rssAtHandOff,
                 addressSpace, PeakRssKiB() / 1024);
+    const QString kase = !s.announce ? QStringLiteral("%1 silent peers").arg(s.peers)
+                         : s.sendMore == 0
+                             ? QStringLiteral("%1 peers announcing 1 MiB").arg(s.peers)
+                             : QStringLiteral("%1 peers sending part of 1 MiB").arg(s.peers);
+    if (r.result == int(HandOffResult::Delivered))
+        PrintFigure(QStringLiteral("hand-off behind a flood of peers"), kase, {double(r.ms)},
+                    PeakRssKiB() / 1024.0);
     (void)::write(go[1].Get(), "E", 1);
     ::waitpid(child, nullptr, 0);
     return received == 1 ? 0 : 1;
