@@ -18,6 +18,9 @@ namespace {
 // screen needs. Photos in the formats that shrink while decoding never come
 // near it; a bigger picture in another format stays an empty preview.
 constexpr int AllocationLimitMiB = 256;
+// A picture that the reader would shrink by less than half is decoded whole up
+// to this size (a 4096 x 4096 one), and shrunk while decoding above it.
+constexpr qint64 SmoothWholeBytes = qint64(64) * 1024 * 1024;
 // Metafiles are read whole; they are small by nature.
 constexpr qint64 MaxMetafileBytes = 64 * 1024 * 1024;
 
@@ -130,7 +133,13 @@ QImage DecodePictureFile(const QString& path, QSize bounds) {
     const bool shrink = own.isValid() && !bounds.isEmpty() &&
                         (own.width() > bounds.width() || own.height() > bounds.height());
     const QSize target = own.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    const bool whole = !shrink || !ShrinksWhileDecoding(reader.format(), FileHead(*file, 29));
+    // The readers shrink by halves while decoding and smooth the rest row by row,
+    // slower than smoothing a whole picture: one less than twice the target is
+    // decoded whole and smoothed once, unless it is too big to hold whole.
+    const bool halves = own.width() >= 2 * target.width() && own.height() >= 2 * target.height();
+    const bool holdable = qint64(own.width()) * own.height() * 4 <= SmoothWholeBytes;
+    const bool whole = !shrink || (!halves && holdable) ||
+                       !ShrinksWhileDecoding(reader.format(), FileHead(*file, 29));
     if (!whole)
         reader.setScaledSize(target);
     const QImage image = reader.read();

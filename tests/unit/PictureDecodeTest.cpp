@@ -94,6 +94,37 @@ TEST_F(PictureDecode, BigPicturesCostOnlyTheDrawnSize) {
     }
 }
 
+// A picture less than twice the drawn size is decoded whole and smoothed once,
+// as long as holding it whole stays cheap; a bigger one is still shrunk while
+// it is decoded. Either way it comes at the drawn size with its colours.
+TEST_F(PictureDecode, APictureLessThanTwiceTheDrawnSizeComesAtThatSize) {
+    const struct {
+        const char* name;
+        int side;
+        QSize bounds;
+        long maxGrowthKb;
+    } rows[] = {
+        {"small, decoded whole", 400, kBounds, 8 * 1024},
+        {"too big to hold whole", 6000, QSize(4000, 4000), 120 * 1024},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Write(StripedPng(row.side, 8, 2));
+        QImage image;
+        const long growth = PeakGrowthKb([&] { image = DecodePictureFile(path, row.bounds); });
+        EXPECT_LT(growth, row.maxGrowthKb);
+        EXPECT_EQ(image.size(), row.bounds);
+        EXPECT_NEAR(qGray(image.pixel(row.bounds.width() / 2, row.bounds.height() / 2)), 85, 48);
+    }
+    QImage photo(480, 360, QImage::Format_RGB32);
+    photo.fill(QColor(200, 40, 40));
+    const QString jpeg = dir.filePath(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(photo.save(jpeg, "JPEG", 90));
+    const QImage shrunk = DecodePictureFile(jpeg, kBounds);
+    EXPECT_EQ(shrunk.size(), photo.size().scaled(kBounds, Qt::KeepAspectRatio));
+    EXPECT_NEAR(qRed(shrunk.pixel(135, 100)), 200, 8);
+}
+
 // A 31 KB PNG that unpacks into 1.1 GB: past what any screen needs, it gives an
 // empty preview instead.
 TEST_F(PictureDecode, APictureBiggerThanAnyScreenNeedsIsRefusedCheaply) {
