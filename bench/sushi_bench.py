@@ -141,14 +141,24 @@ def print_result(area, case, quillet, sushi=None, peak_mb=None):
         o["peak_mb"] = peak_mb
     if sushi is not None and sushi.times:
         o.update(peer="GNOME Sushi", peer_ms=statistics.median(sushi.times),
-                 ratio=statistics.median(t) / statistics.median(sushi.times))
+                 ratio=run_ratio(quillet, sushi))
     print("RESULT " + json.dumps(o, ensure_ascii=False), flush=True)
 
 
+def run_ratio(quillet, sushi):
+    """The median of the runs' ratios (the two sides alternate run by run), or of
+    the medians when a run of one side gave no figure."""
+    q, s = quillet.times, sushi.times
+    if not q or not s:
+        return None
+    if len(q) == len(s):
+        return statistics.median(a / b for a, b in zip(q, s))
+    return statistics.median(q) / statistics.median(s)
+
+
 def ratio(quillet, sushi):
-    if not quillet.times or not sushi.times:
-        return "-"
-    return f"{statistics.median(quillet.times) / statistics.median(sushi.times):.2f}"
+    r = run_ratio(quillet, sushi)
+    return "-" if r is None else f"{r:.2f}"
 
 
 def shot(screen, key):
@@ -299,7 +309,8 @@ def hyper_text(result):
 def table(rows, memory, blank, cold, hand, screens, notes):
     designed, sushi, wide = screens
     out = [f"Runs per row: {RUNS} after a discarded warm-up, alternated; times in ms, "
-           "median (min-max), from the ShowFile call to the first frame showing the content.",
+           "median (min-max), from the ShowFile call to the first frame showing the content; "
+           "Quillet/Sushi is the median of the runs' ratios.",
            "",
            "| case | Quillet | Sushi | Quillet/Sushi |",
            "| --- | --- | --- | --- |"]
