@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace quillet {
@@ -23,6 +25,7 @@ constexpr int SettleTimeoutMs = 10000;
 // watchdog gives up on it.
 constexpr int WatchdogGraceMs = 2000;
 constexpr int QuietMs = 100;
+constexpr int StillLimitMs = 1000;
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
@@ -38,6 +41,28 @@ void WaitSettled(const TQuilletMainForm& form, const QDeadlineTimer& deadline) {
     } while (!form.IsPreviewSettled() && !deadline.hasExpired());
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+bool ShowsDocument(const TQuilletMainForm& form) {
+    return std::any_of(form.AWebBrowserPreview.begin(), form.AWebBrowserPreview.end(),
+                       [](const TWebBrowser* view) { return view->isVisible(); });
+}
+
+// A page's frames come from the engine's own process, and one may still be on
+// its way when the view has said it painted: the picture is taken when two
+// looks QuietMs apart agree, or after StillLimitMs of something that moves.
+void WaitStillPicture(TQuilletMainForm& form, const QDeadlineTimer& deadline) {
+    const QDeadlineTimer still(StillLimitMs);
+    QImage last = form.grab().toImage();
+    while (!deadline.hasExpired() && !still.hasExpired()) {
+        QEventLoop pause;
+        QTimer::singleShot(QuietMs, &pause, &QEventLoop::quit);
+        pause.exec();
+        QImage now = form.grab().toImage();
+        if (now == last)
+            return;
+        last = std::move(now);
+    }
 }
 
 bool WritePng(const QString& path, TQuilletMainForm& form) {
@@ -71,6 +96,8 @@ int RunSnapshot(const CommandLine& cl) {
             errors << QString::fromUtf8(e.what());
         }
         WaitSettled(form, deadline);
+        if (ShowsDocument(form))
+            WaitStillPicture(form, deadline);
     }
 
     bool written = true;
