@@ -74,11 +74,11 @@ std::vector<FolderFile> CollectFolderFiles(const QString& folder, FolderWalkCut*
             QString path = Joined(rootText, text);
             files.push_back({std::move(path), std::move(text)});
         } else if (entry.kind == EntryKind::Folder) {
-            if (stack.size() > MaxFolderDepth) {
+            FolderTree::Folder* sub = tree.SubFolder(top.folder, top.nextSub++);
+            if (!sub) {
                 found.deepFolders = true;
                 continue;
             }
-            FolderTree::Folder* sub = FolderTree::SubFolder(top.folder, top.nextSub++);
             QByteArray prefix = top.prefix;
             prefix.append(top.read->NameView(entry)).append('/');
             stack.push_back(OpenFrame(tree, sub, std::move(prefix)));

@@ -119,8 +119,8 @@ FolderTree::Folder* FolderTree::Root() const {
     return root_.get();
 }
 
-FolderTree::Folder* FolderTree::SubFolder(const Folder* folder, size_t index) {
-    return folder->subs.at(index).get();
+FolderTree::Folder* FolderTree::SubFolder(const Folder* folder, size_t index) const {
+    return folder->depth > maxDepth_ ? nullptr : folder->subs.at(index).get();
 }
 
 const FolderEntries& FolderTree::EntriesOf(Folder* folder) {

@@ -48,9 +48,9 @@ public:
     // Folder's entries, once it is read: read here when no reader has taken it.
     // Rethrows what reading it threw.
     const FolderEntries& EntriesOf(Folder* folder);
-    // The folder of Folder's Index-th sub-folder entry, for a folder above
-    // MaxDepth whose entries were given.
-    static Folder* SubFolder(const Folder* folder, size_t index);
+    // The folder of Folder's Index-th sub-folder entry, once Folder's entries
+    // were given; null for a folder at MaxDepth, whose sub-folders are not read.
+    Folder* SubFolder(const Folder* folder, size_t index) const;
 
 private:
     void Read(Folder* folder);
