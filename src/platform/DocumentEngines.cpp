@@ -25,11 +25,15 @@ DocumentKind DocumentKindOf(const QUrl& url) {
 
 DocumentEngine& LoadDocumentEngine(DocumentKind kind) {
     static DocumentEngine* engines[2] = {};
-    DocumentEngine*& engine = engines[kind == DocumentKind::Pdf ? 1 : 0];
+    // The loaders stay: unloading an engine that has run is not safe.
+    static QPluginLoader* loaders[2] = {};
+    const int index = kind == DocumentKind::Pdf ? 1 : 0;
+    DocumentEngine*& engine = engines[index];
     if (engine)
         return *engine;
-    // The loader stays: unloading an engine that has run is not safe.
-    auto* loader = new QPluginLoader(ModuleFile(kind));
+    QPluginLoader*& loader = loaders[index];
+    if (!loader)
+        loader = new QPluginLoader(ModuleFile(kind));
     loader->setLoadHints(QLibrary::PreventUnloadHint);
     engine = qobject_cast<DocumentEngine*>(loader->instance());
     if (!engine)
