@@ -51,6 +51,9 @@ public:
         if (shift != 9 && shift != 12)
             throw ReadError("the compound file is corrupt");
         sectorSize_ = 1u << shift;
+        in_.seekg(0, std::ios::end);
+        // A chain visits a sector once: one longer than the file has sectors loops.
+        chainLimit_ = std::uint64_t(std::max<std::streamoff>(in_.tellg(), 0)) / sectorSize_;
         firstDirectory_ = Le32(header + 0x30);
         firstMiniFat_ = Le32(header + 0x3C);
         miniFatSectors_ = std::min<std::uint32_t>(Le32(header + 0x40), MaxMiniFatSectors);
@@ -60,8 +63,8 @@ public:
     std::vector<Entry> directory() {
         std::vector<Entry> entries;
         std::uint32_t sector = firstDirectory_;
-        for (int n = 0; sector <= LastRegular; ++n) {
-            if (n >= MaxDirectorySectors)
+        for (std::uint64_t n = 0; sector <= LastRegular; ++n) {
+            if (n >= MaxDirectorySectors || n >= chainLimit_)
                 throw ReadError("the compound file is corrupt");
             const std::vector<char> data = readSector(sector);
             for (std::size_t off = 0; off + 128 <= data.size(); off += 128)
@@ -74,8 +77,11 @@ public:
     // A chain of regular sectors, or of the mini stream's small sectors.
     QByteArray readChain(std::uint32_t sector, std::uint64_t size, const QByteArray* mini) {
         const std::uint32_t unit = mini ? MiniSectorSize : sectorSize_;
+        const std::uint64_t limit = mini ? std::uint64_t(mini->size()) / unit : chainLimit_;
         QByteArray out;
-        while (std::uint64_t(out.size()) < size && sector <= LastRegular) {
+        for (std::uint64_t n = 0; std::uint64_t(out.size()) < size && sector <= LastRegular; ++n) {
+            if (n >= limit)
+                throw ReadError("the compound file is corrupt");
             if (mini) {
                 if (qsizetype(sector + 1) * unit > mini->size())
                     throw ReadError("the compound file is corrupt");
@@ -108,8 +114,8 @@ private:
             fat_.push_back(Le32(header + 0x4C + 4 * i));
         std::uint32_t difat = Le32(header + 0x44);
         const std::uint32_t perSector = sectorSize_ / 4 - 1;
-        for (int n = 0; fat_.size() < count && difat <= LastRegular; ++n) {
-            if (n >= MaxDirectorySectors)
+        for (std::uint64_t n = 0; fat_.size() < count && difat <= LastRegular; ++n) {
+            if (n >= MaxDirectorySectors || n >= chainLimit_)
                 throw ReadError("the compound file is corrupt");
             const std::vector<char> data = readSector(difat);
             for (std::uint32_t i = 0; i < perSector && fat_.size() < count; ++i)
@@ -161,6 +167,7 @@ private:
 
     std::ifstream in_;
     std::uint32_t sectorSize_ = 512;
+    std::uint64_t chainLimit_ = 0;
     std::uint32_t firstDirectory_ = EndOfChain;
     std::uint32_t firstMiniFat_ = EndOfChain;
     std::uint32_t miniFatSectors_ = 0;
