@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -59,7 +60,8 @@ std::unique_ptr<QFile> OpenLargest(QImageReader& reader, const QString& path) {
         return file;
     int best = 0;
     qint64 bestArea = -1;
-    for (int i = 0; i < reader.imageCount(); ++i) {
+    const int count = IconEntriesInFile(reader.imageCount(), file->size());
+    for (int i = 0; i < count; ++i) {
         if (!reader.jumpToImage(i))
             break;
         const QSize s = reader.size();
@@ -108,6 +110,10 @@ QSize ValidSize(QSize size, const QString& path) {
 }
 
 } // namespace
+
+int IconEntriesInFile(int counted, qint64 fileSize) {
+    return int(std::clamp<qint64>((fileSize - 6) / 16, 0, std::max(counted, 0)));
+}
 
 QSize PictureFileSize(const QString& path) {
     const QByteArray meta = ReadMetafile(path);

@@ -16,4 +16,9 @@ QSize PictureFileSize(const QString& path);
 // read.
 QImage DecodePictureFile(const QString& path, QSize bounds);
 
+// The pictures an icon file of FileSize bytes can hold when its header counts
+// Counted: each has a 16-byte entry after the 6-byte header, so a count the
+// file has no room for is a damaged one (a 39-byte file counting 26,474).
+int IconEntriesInFile(int counted, qint64 fileSize);
+
 } // namespace quillet

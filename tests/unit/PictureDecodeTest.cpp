@@ -157,5 +157,15 @@ TEST_F(PictureDecode, OtherPicturesAreNotReadWholeToLookForAMetafile) {
     EXPECT_EQ(image.size(), kBounds);
 }
 
+// A damaged icon file's count is cut to the entries it has room for: each of
+// them was looked at in turn, a file of 39 bytes counting 26,474.
+TEST(IconEntries, ACountIsCutToTheEntriesTheFileHoldsRoomFor) {
+    EXPECT_EQ(IconEntriesInFile(2, 6 + 2 * 16 + 1000), 2) << "a sound file";
+    EXPECT_EQ(IconEntriesInFile(26474, 39), 2) << "the fuzzer's file";
+    EXPECT_EQ(IconEntriesInFile(3, 6), 0) << "a header alone";
+    EXPECT_EQ(IconEntriesInFile(3, 0), 0) << "an empty file";
+    EXPECT_EQ(IconEntriesInFile(-1, 1000), 0) << "a reader that could not count";
+}
+
 } // namespace
 } // namespace quillet
