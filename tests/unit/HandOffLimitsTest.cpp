@@ -38,7 +38,7 @@ qint64 AllocatedBytes() {
 // The sanitizers check a virtual call through a pipe of their own: with no
 // descriptor left they report one that is sound.
 bool SanitizersNeedDescriptors() {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef QUILLET_SANITIZE
     return true;
 #else
     return false;

@@ -163,10 +163,16 @@ TEST_F(Xdoc2txtProgram, MemoryStaysSmallOnLargeAndHostileInputs) {
     WriteArchive(big, ArchiveRecipe{},
                  {Member("word/document.xml", "<d>" + QByteArray(15 << 20, 'x') + "</d>")});
     const QString text = file("text.txt", QByteArray(20 << 20, 'a'));
+#ifdef QUILLET_SANITIZE
+    // Shadow memory and the freed blocks the sanitizer holds back count in the peak.
+    constexpr long LimitKiB = 300 * 1024;
+#else
+    constexpr long LimitKiB = 100 * 1024;
+#endif
     for (const QString& path : {huge, big, text, Fixture("poi_54880_chinese.ppt")}) {
         const long kib = PeakKiBOfRun("-s", path);
         EXPECT_GT(kib, 0) << path.toStdString();
-        EXPECT_LT(kib, 100 * 1024) << path.toStdString();
+        EXPECT_LT(kib, LimitKiB) << path.toStdString();
     }
 }
 
