@@ -16,13 +16,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    // The first byte chooses the extension, which names the format tried first.
+    // The last byte chooses the extension, which names the format tried first;
+    // a seed's header stays whole.
     static const char* const extensions[] = {"jpg", "bmp", "png", "gif",
                                              "tif", "ico", "emf", "wmf"};
-    const char* extension = extensions[data[0] % std::size(extensions)];
+    const char* extension = extensions[data[size - 1] % std::size(extensions)];
     const QString path = QString::fromStdString(fuzz::WriteScratch(
         QStringLiteral("picture.") + QLatin1String(extension),
-        QByteArrayView(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1))));
+        QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size - 1))));
     try {
         PictureFileSize(path);
         DecodePictureFile(path, QSize(160, 120));
