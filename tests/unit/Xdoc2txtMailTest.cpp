@@ -103,6 +103,20 @@ TEST(Xdoc2txtMail, HtmlPartsAreShownAsTextWhenThereIsNoPlainText) {
               "From: a@example.com\nSubject: s\n\n一&二\n三四五\n");
 }
 
+// A delimiter line followed at once by the next one is an empty part; the
+// part's length came out as -1 (a fuzzer's find).
+TEST(Xdoc2txtMail, AnEmptyPartBetweenTwoDelimiterLinesIsReadAsEmpty) {
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n")}) {
+        const QByteArray message = "From: a@example.com\nSubject: s\n"
+                                   "Content-Type: multipart/mixed; boundary=\"B\"\n\n--B" +
+                                   end + "--B" + end + "Content-Type: text/plain" + end + end +
+                                   "hello" + end + "--B--" + end;
+        // The empty part is an empty line before the text of the next.
+        EXPECT_EQ(xdoc2txt::ReadMail(message).toStdString(),
+                  "From: a@example.com\nSubject: s\n\n\nhello");
+    }
+}
+
 TEST(Xdoc2txtMail, RealMessages) {
     struct Case {
         const char* file;

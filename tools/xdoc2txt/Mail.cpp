@@ -4,6 +4,7 @@
 #include "MailHeader.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <utility>
 
 namespace xdoc2txt {
@@ -43,8 +44,10 @@ QList<QByteArrayView> SplitMultipart(QByteArrayView body, const QByteArray& boun
         if (lineEnd < 0)
             break;
         const qsizetype next = body.indexOf("\n" + delimiter, lineEnd);
-        QByteArrayView part =
-            body.sliced(lineEnd + 1, (next < 0 ? body.size() : next) - lineEnd - 1);
+        // A delimiter line right after another starts at this line's end: an
+        // empty part.
+        QByteArrayView part = body.sliced(
+            lineEnd + 1, std::max<qsizetype>((next < 0 ? body.size() : next) - lineEnd - 1, 0));
         if (part.endsWith('\r'))
             part.chop(1);
         parts.append(part);
