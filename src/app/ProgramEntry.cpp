@@ -60,6 +60,7 @@ void RunFirstInstance(TQuilletApplication& app, const QString& argument) {
         ShowErrorBox(QString::fromUtf8(e.what()));
     }
     TQuilletMainForm form;
+    form.ClaimWorkHome();
     TVersionForm about(&form);
     form.VersionForm = &about;
     HandOffServer server;

@@ -84,6 +84,7 @@ int RunSnapshot(const CommandLine& cl) {
         errors << QString::fromUtf8(e.what());
     }
     TQuilletMainForm form;
+    form.ClaimWorkHome();
     form.FirstArgument = cl.firstArgument;
     form.show();
     QCoreApplication::processEvents();

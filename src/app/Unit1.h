@@ -13,6 +13,7 @@
 #include "platform/RichEdit.h"
 #include "platform/ShellWindows.h"
 #include "platform/WebBrowser.h"
+#include "platform/WorkHomeClaim.h"
 #include "platform/X11Windows.h"
 #include "preview/FolderList.h"
 #include "preview/PaintHold.h"
@@ -178,6 +179,9 @@ public:
     int CountPreviewableExtracted() const;
     void ShowExtractedFiles(const QString& archive);
     void RemoveWorkFolder();
+    // Holds the work home while the window lives; what an instance that was
+    // killed left there goes first, when no other instance works there.
+    void ClaimWorkHome();
     QString WorkFolder() const;
     QString WorkHome() const;
 
@@ -294,6 +298,7 @@ private:
     std::vector<QString> archiveNames_;
     // The file the previewer door last asked for.
     QString previewerPath_;
+    WorkHomeClaim workHomeClaim_;
 };
 
 } // namespace quillet

@@ -1,6 +1,7 @@
 // The work folder where archive members are extracted (beside the program, or in
 // the user's cache when the program folder cannot be written): made anew for
-// every archive, emptied of earlier archives, removed at close.
+// every archive, emptied of earlier archives, removed at close, and what a
+// killed instance left there removed at the next start.
 
 #include "app/Unit1.h"
 
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 namespace quillet {
 
@@ -37,6 +39,13 @@ void TQuilletMainForm::PrepareWorkFolder() {
         QCoreApplication::processEvents();
     }
     QDir().mkpath(ExtractToDir);
+}
+
+void TQuilletMainForm::ClaimWorkHome() {
+    workHomeClaim_ = WorkHomeClaim::Take(WorkHome(), [this] {
+        RemoveTreeQuietly(WorkFolder()); // a link there goes as a link
+        QFile::remove(ConverterOutputFile());
+    });
 }
 
 int TQuilletMainForm::CountPreviewableExtracted() const {

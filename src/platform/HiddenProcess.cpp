@@ -9,30 +9,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace quillet {
 
 namespace {
-
-// Spawn file actions, destroyed with their owner.
-class FileActions {
-public:
-    FileActions() { posix_spawn_file_actions_init(&actions_); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    posix_spawn_file_actions_t* Get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-};
 
 // A descriptor that becomes readable when the process ends; -1 when the system has none.
 UniqueFd ProcessHandle(pid_t pid) {
@@ -71,14 +55,14 @@ HiddenRunOutcome RunHiddenAndWait(const QString& program, const QStringList& arg
                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!output.Valid())
         return HiddenRunOutcome::NotStarted;
+    const UniqueFd nothing(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!nothing.Valid())
+        return HiddenRunOutcome::NotStarted;
     NativeArgv argv(program, arguments);
-
-    FileActions actions;
-    posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(actions.Get(), output.Get(), STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(actions.Get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv.Program(), actions.Get(), nullptr, argv.Get(), environ) != 0)
+    // Tied to this process: a converter left running by an instance that was
+    // killed would go on past its limit.
+    const auto pid = pid_t(StartTiedProcess(argv, nothing.Get(), output.Get(), nothing.Get()));
+    if (pid == 0)
         return HiddenRunOutcome::NotStarted;
 
     const UniqueFd handle = ProcessHandle(pid);

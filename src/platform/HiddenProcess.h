@@ -18,7 +18,7 @@ enum class HiddenRunOutcome {
 // Starts Program with Arguments, its standard output into OutputFile, and
 // waits for it in steps of StepMs, calling BetweenSteps after every step that
 // ends with the program still running. A program still running after
-// TimeoutMs is killed and reaped.
+// TimeoutMs is killed and reaped; none outlives this process.
 HiddenRunOutcome RunHiddenAndWait(const QString& program, const QStringList& arguments,
                                   const QString& outputFile, int stepMs, int timeoutMs,
                                   const std::function<void()>& betweenSteps);

@@ -4,7 +4,9 @@
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +30,12 @@ bool StartedAccordingTo(int reportFd) {
         n = ::read(reportFd, &error, sizeof error);
     } while (n < 0 && errno == EINTR);
     return n == 0;
+}
+
+// In the child: standard input, output and error on In, Out and Err.
+bool TakeStandardFiles(int in, int out, int err) {
+    return ::dup2(in, STDIN_FILENO) >= 0 && ::dup2(out, STDOUT_FILENO) >= 0 &&
+           ::dup2(err, STDERR_FILENO) >= 0;
 }
 
 } // namespace
@@ -91,6 +99,33 @@ qint64 StartDetachedProcessId(const QString& program, const QStringList& argumen
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !StartedAccordingTo(reportRead.Get()))
         return 0;
     return started;
+}
+
+qint64 StartTiedProcess(NativeArgv& argv, int in, int out, int err) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return 0;
+    UniqueFd reportRead(ends[0]);
+    UniqueFd reportWrite(ends[1]);
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 0;
+    if (child == 0) {
+        // The request does not cover a parent that died before it was made.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent ||
+            !TakeStandardFiles(in, out, err))
+            FailInChild(reportWrite.Get());
+        ::execv(argv.Program(), argv.Get());
+        FailInChild(reportWrite.Get());
+    }
+    reportWrite.Reset();
+    if (StartedAccordingTo(reportRead.Get()))
+        return child;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return 0;
 }
 
 } // namespace quillet

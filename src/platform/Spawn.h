@@ -1,7 +1,7 @@
 #pragma once
-// Starting another program, detached, with its arguments as separate entries
-// (never through a shell) and each one as the file system's bytes: a file name
-// that is no UTF-8 reaches the program as it is (see NativeNames.h).
+// Starting another program, detached or tied to this process, with its arguments as separate
+// entries (never through a shell) and each one as the file system's bytes: a file name that is no
+// UTF-8 reaches the program as it is (see NativeNames.h).
 
 #include <QString>
 #include <QStringList>
@@ -34,5 +34,11 @@ bool StartDetachedProcess(const QString& program, const QStringList& arguments,
 // started.
 qint64 StartDetachedProcessId(const QString& program, const QStringList& arguments,
                               const QString& folder = {});
+
+// Starts Program as a child of this process with its standard input, output and
+// error on In, Out and Err, that the system kills when this process ends, however
+// it ends: what it was started for goes with this process. Its process id, for
+// the caller to wait for; 0 when it could not be started.
+qint64 StartTiedProcess(NativeArgv& argv, int in, int out, int err);
 
 } // namespace quillet

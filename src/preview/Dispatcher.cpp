@@ -10,12 +10,17 @@
 #include "shell/Shortcuts.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QTimer>
 
 namespace quillet {
 
 namespace {
+
+// Every request as it is built or left to wait, one line each, for tests and
+// bug reports: QUILLET_VERBOSE set and QT_LOGGING_RULES="quillet.preview.debug=true".
+Q_LOGGING_CATEGORY(PreviewTrace, "quillet.preview", QtWarningMsg)
 
 // Names resolved as shortcuts: exact comparison, letter case included.
 bool IsShortcutExtension(const QString& ext) {
@@ -28,13 +33,17 @@ TQuilletMainForm::BuildScope::BuildScope(TQuilletMainForm* form) : form_(form) {
     form_->previewBuilding_ = true;
 }
 
-// The newest request that waited runs once the current preview has finished.
+// The newest request that waited runs once the current preview has finished,
+// unless a request built before it got its turn, which is newer still.
 TQuilletMainForm::BuildScope::~BuildScope() {
     form_->previewBuilding_ = false;
     if (form_->hasPendingPreview_) {
-        form_->hasPendingPreview_ = false;
-        QTimer::singleShot(0, form_,
-                           [f = form_, p = form_->pendingPreview_] { f->PreviewPath(p); });
+        QTimer::singleShot(0, form_, [f = form_] {
+            if (!f->hasPendingPreview_)
+                return;
+            f->hasPendingPreview_ = false;
+            f->PreviewPath(QString(f->pendingPreview_));
+        });
     }
 }
 
@@ -42,10 +51,13 @@ void TQuilletMainForm::PreviewPath(const QString& path) {
     // A request that arrives while a preview is being built waits; the newest one
     // runs when the current preview has finished.
     if (previewBuilding_) {
+        qCDebug(PreviewTrace).noquote() << "defer" << path;
         pendingPreview_ = path;
         hasPendingPreview_ = true;
         return;
     }
+    qCDebug(PreviewTrace).noquote() << "build" << path;
+    hasPendingPreview_ = false; // a request still waiting came before this one
     const BuildScope building(this);
     // The area paints once, when the request has placed its content.
     const PaintHold::Scope hold = HoldPreviewArea();

@@ -327,3 +327,22 @@ TEST_F(Dispatcher, RequestsDuringAPreviewWaitForIt) {
     EXPECT_EQ(form->SelectedItem, third);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("third.xyzのプレビュー"));
 }
+
+// The request that waited is let go when the first preview ends, but a request
+// that comes before its turn is built at once: that one is the newer, and the
+// one that waited must not replace it afterwards.
+TEST_F(Dispatcher, AWaitingRequestNeverReplacesANewerOne) {
+    const QString first = MakeFile(QStringLiteral("first.xyz"));
+    const QString waiting = MakeFile(QStringLiteral("waiting.xyz"));
+    const QString newer = MakeFile(QStringLiteral("newer.xyz"));
+    QTimer::singleShot(0, form.get(), [&] { form->PreviewPath(waiting); });
+    form->PreviewPath(first);
+    form->PreviewPath(newer);
+    EXPECT_EQ(form->SelectedItem, newer);
+    // Each pass runs what the one before it posted: a preview that waited again
+    // inside the newer one would be built by the last.
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(form->SelectedItem, newer);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("newer.xyzのプレビュー"));
+}
