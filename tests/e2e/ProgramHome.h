@@ -14,13 +14,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-// Polls Condition until it holds; false when Ms pass first.
-inline bool WaitFor(const std::function<bool()>& condition, int ms = 20000) {
+// Polls Condition every PollMs until it holds; false when Ms pass first.
+inline bool WaitFor(const std::function<bool()>& condition, int ms = 20000, int pollMs = 50) {
     const QDeadlineTimer deadline(ms);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(50); // poll interval, not a wait for the condition
+        QThread::msleep(pollMs); // poll interval, not a wait for the condition
     }
     return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The end-to-end tests look at real windows on the X display through xdotool.
 
+#include "ProgramHome.h"
+
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -25,4 +28,12 @@ inline QStringList WindowNames(const QString& xdotool, const QString& needle,
         names << QString::fromUtf8(name.readAllStandardOutput().trimmed());
     }
     return names;
+}
+
+// True once a window is titled as the preview of Path, within Ms.
+inline bool ShowsPreviewOf(const QString& xdotool, const QString& path, int ms) {
+    const QString name = QFileInfo(path).fileName();
+    return WaitFor(
+        [&] { return WindowNames(xdotool, name).contains(name + QStringLiteral("のプレビュー")); },
+        ms);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/SingleInstance.h"
 #include "support/LongFolder.h"
+#include "support/RawPeer.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -33,17 +34,6 @@ using namespace std::chrono_literals;
 
 constexpr uid_t Nobody = 65534;
 
-struct TestFd {
-    int fd = -1;
-    explicit TestFd(int f) : fd(f) {}
-    TestFd(const TestFd&) = delete;
-    ~TestFd() { Close(); }
-    void Close() {
-        if (fd >= 0)
-            ::close(std::exchange(fd, -1));
-    }
-};
-
 // Runs this thread's events until Done holds or Limit has passed.
 inline bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
     const QDeadlineTimer deadline(limit);
@@ -57,48 +47,6 @@ inline bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseco
     if (!done())
         loop.exec();
     return done();
-}
-
-// The wire format written out independently of the code under test.
-inline std::string Frame(quint32 length, const std::string& body) {
-    std::string frame;
-    for (int i = 0; i < 4; ++i)
-        frame += char((length >> (8 * i)) & 0xFF);
-    return frame + body;
-}
-
-inline sockaddr_un Address(const QString& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    if (native.size() >= qsizetype(sizeof(address.sun_path))) {
-        ADD_FAILURE() << "too long for a socket address: " << native.toStdString();
-        return address;
-    }
-    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    return address;
-}
-
-inline int ConnectRaw(const sockaddr_un& address) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 &&
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-enum class PeerState { Open, ClosedWithoutAnswer, Answered };
-
-inline PeerState StateOf(int fd) {
-    char byte = 0;
-    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
-    if (n == 1)
-        return PeerState::Answered;
-    if (n == 0 || errno == ECONNRESET)
-        return PeerState::ClosedWithoutAnswer;
-    return PeerState::Open;
 }
 
 // Reads one byte from a pipe, waiting at most 20 s; 0 at end of file, -1 on time-out.
