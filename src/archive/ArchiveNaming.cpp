@@ -7,7 +7,10 @@ namespace quillet {
 QString ArchiveExtractFolder(const QString& workHome, const QString& archive) {
     const QString name = ExtractFileName(archive);
     const QString ext = ExtractFileExt(name);
-    return workHome + QStringLiteral("Zip") + PathDelim + name.left(name.size() - ext.size());
+    QString folder = name.left(name.size() - ext.size());
+    if (folder.isEmpty() || folder == u"." || folder == u"..")
+        folder = name;
+    return workHome + QStringLiteral("Zip") + PathDelim + folder;
 }
 
 int ArchiveBackEnd(const QString& lowerExt) {

@@ -14,7 +14,8 @@ enum ArchiveBackEndNumber : int {
 };
 
 // WorkHome (with its trailing delimiter) + "Zip/" + the archive's file
-// name without its last extension.
+// name without its last extension, or the whole file name when that would
+// leave "", "." or "..": "...zip" names no folder above the work folder.
 QString ArchiveExtractFolder(const QString& workHome, const QString& archive);
 
 // The back end that listed an archive with this lower-cased extension; -1 for

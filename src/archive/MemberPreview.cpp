@@ -66,7 +66,8 @@ void TQuilletMainForm::PreviewArchiveMember(int backEnd, const QString& line, co
     SelectedItem = saved;
     MenuRun->setEnabled(false);
     setWindowTitle(DisplayName(ExtractFileName(saved)) + QStringLiteral("のプレビュー"));
-    PanelFileNameList->SetCaption(dot >= 0 ? name : QString());
+    // The name as its line shows it: decoded, on one line.
+    PanelFileNameList->SetCaption(dot >= 0 ? NameOfListLine(line) : QString());
 }
 
 // Extracts the member anew and previews it; false when an adapter could not

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <limits>
 #include <stdexcept>
 #include <sys/statvfs.h>
 
@@ -73,9 +74,16 @@ ArchiveKind TAbArchive::Kind() const {
     return ArchiveKind::Any;
 }
 
+// Members passed over are bounded as a member is: 1000 times the archive past
+// 100 MiB.
 std::unique_ptr<ArchiveReader> TAbArchive::OpenReader(ArchiveKind kind) {
     ++readPasses_;
-    return std::make_unique<ArchiveReader>(fileName_, kind);
+    const qint64 size = QFileInfo(fileName_).size();
+    const qint64 allowance =
+        size > std::numeric_limits<qint64>::max() / qMax<qint64>(Limits.maxRatio, 1)
+            ? std::numeric_limits<qint64>::max()
+            : qMax(Limits.ratioFrom, size * Limits.maxRatio);
+    return std::make_unique<ArchiveReader>(fileName_, kind, allowance);
 }
 
 // Reads every header once; the data is skipped.

@@ -58,8 +58,8 @@ void SupportFormats(archive* a, ArchiveKind kind) {
 
 } // namespace
 
-ArchiveReader::ArchiveReader(const QString& path, ArchiveKind kind)
-    : a_(archive_read_new()), kind_(kind) {
+ArchiveReader::ArchiveReader(const QString& path, ArchiveKind kind, qint64 passAllowance)
+    : a_(archive_read_new()), kind_(kind), passAllowance_(passAllowance) {
     if (!a_)
         throw std::runtime_error("out of memory");
     archive* a = a_.get();
@@ -87,9 +87,24 @@ void ArchiveReader::CheckKind() const {
         throw std::runtime_error("書庫の形式が分かりません");
 }
 
+// A plain tar, a ZIP or LZH archive are passed over by their sizes; a tar under
+// compression, a 7z or cabinet folder only by decoding what they hold.
+bool ArchiveReader::PassingDecodes() const {
+    const int format = archive_format(a_.get()) & ARCHIVE_FORMAT_BASE_MASK;
+    return archive_filter_count(a_.get()) > 1 || format == ARCHIVE_FORMAT_7ZIP ||
+           format == ARCHIVE_FORMAT_CAB;
+}
+
 bool ArchiveReader::Next() {
     if (atEnd_)
         return false;
+    // A few kilobytes may hold gigabytes of zeros before the next header.
+    if (entry_ && passAllowance_ >= 0 && PassingDecodes()) {
+        passed_ +=
+            archive_entry_size_is_set(entry_) ? qMax<qint64>(archive_entry_size(entry_), 0) : 0;
+        if (passed_ > passAllowance_)
+            throw std::runtime_error("書庫の中身が大きすぎるため、先を読めません");
+    }
     const int r = archive_read_next_header(a_.get(), &entry_);
     if (r == ARCHIVE_EOF) {
         atEnd_ = true;

@@ -29,10 +29,14 @@ using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
 class ArchiveReader {
 public:
     // Opens Path; throws std::runtime_error with libarchive's reason.
-    ArchiveReader(const QString& path, ArchiveKind kind);
+    // PassAllowance bounds the bytes of members the scan may pass over where
+    // passing one means decoding it (a compressed tar, a 7z or cabinet folder);
+    // -1 for no bound.
+    ArchiveReader(const QString& path, ArchiveKind kind, qint64 passAllowance = -1);
 
     // Reads the next header, skipping the data of the one before; false at the
-    // end. Throws on a damaged header or on input of the wrong kind.
+    // end. Throws on a damaged header, on input of the wrong kind, and before
+    // passing over more than the allowance.
     bool Next();
     // True when the scan can still reach item Index with its data unread.
     bool CanReach(int index) const;
@@ -48,9 +52,12 @@ public:
 
 private:
     void CheckKind() const;
+    bool PassingDecodes() const;
 
     ArchivePtr a_;
     ArchiveKind kind_;
+    qint64 passAllowance_ = -1;
+    qint64 passed_ = 0;
     archive_entry* entry_ = nullptr;
     int index_ = -1;
     bool atEnd_ = false;

@@ -3,6 +3,7 @@
 #include "platform/FileAccess.h"
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
+#include "preview/FolderList.h"
 
 #include <QFile>
 #include <QIcon>
@@ -301,7 +302,8 @@ QString FileTypeName(const QString& path) {
 QString BuildFileInfoText(const QString& path) {
     const QString lineBreak = QStringLiteral("\r\n");
     const QDateTime modified = ModifiedTime(path);
-    QString text = DisplayName(ExtractFileName(path)) + lineBreak + lineBreak;
+    // A name with line breaks of its own could pass for the lines below it.
+    QString text = OneLine(DisplayName(ExtractFileName(path))) + lineBreak + lineBreak;
     text += QStringLiteral("種類: ") + FileTypeName(path) + lineBreak;
     if (const std::optional<qint64> size = ReadableFileSize(path))
         text += FormatSizeLine(*size, QLocale::system()) + lineBreak;

@@ -155,6 +155,14 @@ QString ListLine(qsizetype number, const QString& name) {
     return line;
 }
 
+QString OneLine(const QString& text) {
+    if (std::none_of(text.begin(), text.end(), BreaksALine))
+        return text;
+    QString line = text;
+    std::replace_if(line.begin(), line.end(), BreaksALine, QChar(QChar::ReplacementCharacter));
+    return line;
+}
+
 QString NameOfListLine(const QString& line) {
     const qsizetype dot = line.indexOf(u'.');
     return dot < 0 ? QString() : line.mid(dot + 1);

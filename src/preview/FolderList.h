@@ -45,6 +45,10 @@ bool HasExtension(QStringView path);
 // One list line: Number, ".", and Name as it is shown.
 QString ListLine(qsizetype number, const QString& name);
 
+// Text with every character that would break a line (control characters, line
+// and paragraph separators) shown as U+FFFD: a name on one line of its own.
+QString OneLine(const QString& text);
+
 // The name a list line holds: the text after its first "."; "" without one.
 QString NameOfListLine(const QString& line);
 

@@ -15,6 +15,16 @@ TEST(ArchiveNaming, ExtractFolderDropsOnlyTheLastExtension) {
               QStringLiteral("/opt/q/Zip/資料.tar"));
     EXPECT_EQ(ArchiveExtractFolder(QStringLiteral("/opt/q/"), QStringLiteral("/d/README")),
               QStringLiteral("/opt/q/Zip/README"));
+    // A stem that names no folder of its own keeps the whole name: "...zip"
+    // would be the folder above the work folder.
+    EXPECT_EQ(ArchiveExtractFolder(QStringLiteral("/opt/q/"), QStringLiteral("/d/...zip")),
+              QStringLiteral("/opt/q/Zip/...zip"));
+    EXPECT_EQ(ArchiveExtractFolder(QStringLiteral("/opt/q/"), QStringLiteral("/d/..zip")),
+              QStringLiteral("/opt/q/Zip/..zip"));
+    EXPECT_EQ(ArchiveExtractFolder(QStringLiteral("/opt/q/"), QStringLiteral("/d/.zip")),
+              QStringLiteral("/opt/q/Zip/.zip"));
+    EXPECT_EQ(ArchiveExtractFolder(QStringLiteral("/opt/q/"), QStringLiteral("/d/....zip")),
+              QStringLiteral("/opt/q/Zip/..."));
 }
 
 TEST(ArchiveNaming, BackEndByExtension) {

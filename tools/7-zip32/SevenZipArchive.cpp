@@ -2,6 +2,7 @@
 
 #include "Utf8Locale.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -32,7 +33,8 @@ std::string NameOf(archive_entry* entry) {
 } // namespace
 
 SevenZipArchive::SevenZipArchive(const std::string& path)
-    : archive_(archive_read_new(), archive_read_free) {
+    : archive_(archive_read_new(), archive_read_free),
+      allowance_(DecodingAllowance(FileBytes(path))) {
     archive_read_support_format_7zip(archive_.get());
     opened_ = archive_read_open_filename(archive_.get(), path.c_str(), 65536) == ARCHIVE_OK;
 }
@@ -40,6 +42,13 @@ SevenZipArchive::SevenZipArchive(const std::string& path)
 int SevenZipArchive::Next(MemberHeader& header) {
     if (!opened_)
         return -1;
+    // Once a block is being decoded, passing a member decodes what it holds.
+    if (current_) {
+        passed_ += std::max<int64_t>(read_, archive_entry_size(current_));
+        if (decoding_ && passed_ > allowance_)
+            return -1;
+    }
+    read_ = 0;
     const int status = archive_read_next_header(archive_.get(), &current_);
     if (status == ARCHIVE_EOF)
         return 0;
@@ -51,7 +60,12 @@ int SevenZipArchive::Next(MemberHeader& header) {
 }
 
 ssize_t SevenZipArchive::Read(char* buffer, size_t size) {
+    // The first data of a block decodes every member passed over before it.
+    if (passed_ > allowance_)
+        return -1;
+    decoding_ = true;
     const la_ssize_t got = archive_read_data(archive_.get(), buffer, size);
+    read_ += got > 0 ? got : 0;
     return got < 0 ? -1 : ssize_t(got);
 }
 

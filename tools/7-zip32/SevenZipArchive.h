@@ -28,6 +28,12 @@ private:
     std::unique_ptr<archive, int (*)(archive*)> archive_;
     archive_entry* current_ = nullptr;
     bool opened_ = false;
+    // Members of a solid block are decoded to be passed over once its data is
+    // read: the sizes of those passed count against what the archive may decode.
+    int64_t allowance_ = 0;
+    int64_t passed_ = 0;
+    int64_t read_ = 0; // of the current member
+    bool decoding_ = false;
 };
 
 // The stored files of the 7z archive at Path (folders left out); none when it

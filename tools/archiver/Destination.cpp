@@ -56,7 +56,8 @@ bool CopyData(int fd, const MemberRead& read) {
 } // namespace
 
 std::optional<std::vector<std::string>> MemberComponents(std::string_view name) {
-    if (name.empty() || name.front() == '/')
+    // The system reads a name up to a NUL: "..\0x" would be "..".
+    if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos)
         return std::nullopt;
     std::vector<std::string> parts;
     size_t start = 0;

@@ -17,7 +17,8 @@ namespace quillet::archiver {
 using quillet::UniqueFd;
 
 // The components of a stored name ("/" between folders; a trailing "/" is
-// allowed); none when the name is absolute, empty, or holds "." or "..".
+// allowed); none when the name is absolute, empty, holds a NUL byte, or holds
+// "." or "..".
 std::optional<std::vector<std::string>> MemberComponents(std::string_view name);
 
 // Fills Buffer with the next bytes of a member: their count, 0 at the end, -1

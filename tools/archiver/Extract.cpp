@@ -63,11 +63,13 @@ int64_t FileBytes(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
 }
 
+int64_t DecodingAllowance(int64_t archiveBytes) {
+    return archiveBytes > RatioFrom / MaxRatio ? archiveBytes * MaxRatio : RatioFrom;
+}
+
 int64_t ExtractionAllowance(int64_t freeBytes, int64_t archiveBytes) {
     const int64_t byDisk = std::max<int64_t>(0, freeBytes - KeepFree);
-    const int64_t byRatio =
-        archiveBytes > RatioFrom / MaxRatio ? archiveBytes * MaxRatio : RatioFrom;
-    return std::min(byDisk, byRatio);
+    return std::min(byDisk, DecodingAllowance(archiveBytes));
 }
 
 int ExtractNamed(MemberSource& source, const std::string& folder,
@@ -81,11 +83,20 @@ int ExtractNamed(MemberSource& source, const std::string& folder,
     int code = CodeSuccess;
     MemberHeader header;
     int step = 0;
-    while ((step = source.Next(header)) > 0) {
-        const auto named = std::find(names.begin(), names.end(), header.name);
-        if (named == names.end())
+    size_t left = names.size();
+    // Reading on past the last member named could only decode more: in a solid
+    // archive, a bomb stored after it.
+    while (left > 0 && (step = source.Next(header)) > 0) {
+        bool named = false;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!found[i] && names[i] == header.name) {
+                found[i] = true;
+                named = true;
+                --left;
+            }
+        }
+        if (!named)
             continue;
-        found[size_t(named - names.begin())] = true;
         const int64_t allowance = ExtractionAllowance(FreeBytes(folder), archiveBytes);
         const int result = ExtractOne(source, destination, header, allowance, report);
         if (code == CodeSuccess)

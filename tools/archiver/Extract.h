@@ -33,12 +33,18 @@ public:
 // (what no honest archive packs, what a bomb does).
 int64_t ExtractionAllowance(int64_t freeBytes, int64_t archiveBytes);
 
+// How many bytes an archive of ArchiveBytes may decode in all, members passed
+// over included: 100 MiB, or 1000 times its size when that is more.
+int64_t DecodingAllowance(int64_t archiveBytes);
+
 // The size of the file at Path; 0 when it cannot be read.
 int64_t FileBytes(const std::string& path);
 
 // Extracts every member whose name is one of Names into Folder, none of them
 // past the allowance for an archive of ArchiveBytes; Report tells what became
-// of each. Returns a code of ArchiverCodes.h.
+// of each. The archive is read no further than the last member named: when a
+// name is stored twice, the first is extracted. Returns a code of
+// ArchiverCodes.h.
 int ExtractNamed(MemberSource& source, const std::string& folder,
                  const std::vector<std::string>& names, int64_t archiveBytes, std::string& report);
 

@@ -211,6 +211,8 @@ QString ReadPresentation(const ZipMembers& zip) {
         RunTextVisitor visitor(out);
         WalkXml(zip, slide.second, visitor);
         out.blankLine();
+        if (out.full())
+            break;
     }
     return out.result();
 }
@@ -233,6 +235,8 @@ QString ReadWorkbook(const ZipMembers& zip) {
         SheetVisitor visitor(shared.strings, out);
         WalkXml(zip, part, visitor);
         out.blankLine();
+        if (out.full())
+            break;
     }
     return out.result();
 }

@@ -2,6 +2,7 @@
 
 #include "ReadError.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <filesystem>
@@ -31,12 +32,15 @@ QString EntryName(archive_entry* e) {
     return QString::fromUtf8(utf8 ? utf8 : archive_entry_pathname(e));
 }
 
-void ReadData(archive* a, archive_entry* e, std::int64_t cap, const ChunkSink& sink) {
+constexpr const char* TooBig = "a part of the document expands past the size limit";
+
+void ReadData(archive* a, archive_entry* e, std::int64_t cap, std::int64_t total,
+              std::int64_t& expanded, const ChunkSink& sink) {
     if (archive_entry_is_encrypted(e))
         throw ReadError("the document is encrypted");
     if (archive_entry_size_is_set(e) && archive_entry_size(e) > cap)
-        throw ReadError("a part of the document expands past the size limit");
-    std::int64_t total = 0;
+        throw ReadError(TooBig);
+    std::int64_t read = 0;
     char buffer[64 * 1024];
     for (;;) {
         const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
@@ -45,10 +49,13 @@ void ReadData(archive* a, archive_entry* e, std::int64_t cap, const ChunkSink& s
                             std::string(archive_error_string(a) ? archive_error_string(a) : ""));
         if (n == 0)
             return;
-        total += n;
+        read += n;
+        expanded += n;
         // The header may lie about the size: stop at the cap all the same.
-        if (total > cap)
-            throw ReadError("a part of the document expands past the size limit");
+        if (read > cap)
+            throw ReadError(TooBig);
+        if (expanded > total)
+            throw ReadError("the document expands past the size limit");
         sink(buffer, static_cast<std::size_t>(n));
     }
 }
@@ -60,7 +67,7 @@ std::int64_t MemberCap(std::int64_t containerSize, const ZipCaps& caps) {
     return std::min(caps.absolute, std::max(caps.ratio, byRatio));
 }
 
-ZipMembers::ZipMembers(std::string path, ZipCaps caps) : path_(std::move(path)) {
+ZipMembers::ZipMembers(std::string path, ZipCaps caps) : path_(std::move(path)), caps_(caps) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path_, ec);
     if (ec)
@@ -76,11 +83,15 @@ ZipMembers::ZipMembers(std::string path, ZipCaps caps) : path_(std::move(path)) 
 }
 
 void ZipMembers::read(const QString& name, const ChunkSink& sink) const {
+    // Opening reads the whole directory; the walk below goes as far as the name.
+    visited_ += std::max<std::int64_t>(names_.size(), 1);
+    if (visited_ > caps_.visits)
+        throw ReadError("the document has too many parts to read");
     ArchivePtr a = OpenZip(path_);
     archive_entry* e = nullptr;
     while (archive_read_next_header(a.get(), &e) == ARCHIVE_OK) {
         if (EntryName(e) == name) {
-            ReadData(a.get(), e, cap_, sink);
+            ReadData(a.get(), e, cap_, caps_.total, expanded_, sink);
             return;
         }
     }
