@@ -5,9 +5,9 @@
 
 #include "PreviewTrace.h"
 #include "ProgramHome.h"
-#include "Sanitizers.h"
 #include "Windows.h"
 #include "support/PrivateBus.h"
+#include "support/Slowdown.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -26,9 +26,9 @@ constexpr int HandOffs = 1000;
 constexpr int AtATime = 50;  // second instances running at once
 constexpr int CallEvery = 5; // a ShowFile call after every fifth second instance
 // A launcher gives up after 30 s; one still running later hangs.
-constexpr int LauncherLimitMs = 35000 * SanitizerSlowdown;
+constexpr int LauncherLimitMs = 35000 * Slowdown;
 // A fresh request on an idle instance is answered and shown well within this.
-constexpr int PromptMs = 2000 * SanitizerSlowdown;
+constexpr int PromptMs = 2000 * Slowdown;
 
 const QString BusName = QStringLiteral("stress-file-manager");
 

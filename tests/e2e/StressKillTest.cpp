@@ -4,9 +4,9 @@
 // converter's output the killed one left are gone, and no converter of it runs on.
 
 #include "ProgramHome.h"
-#include "Sanitizers.h"
 #include "StressSeed.h"
 #include "Windows.h"
+#include "support/Slowdown.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +24,7 @@ constexpr qint64 MiB = 1 << 20;
 // or converting takes a good part of a second at least.
 constexpr qint64 MemberBytes = 256 * MiB;
 constexpr qint64 DocumentXmlBytes = 200 * MiB;
-constexpr int PromptMs = 5000 * SanitizerSlowdown;
+constexpr int PromptMs = 5000 * Slowdown;
 
 enum class Moment { Preview, Extraction, Conversion };
 
@@ -198,7 +198,7 @@ protected:
             break;
         case Moment::Conversion:
             EXPECT_TRUE(QFileInfo::exists(ConverterOutput()));
-            EXPECT_TRUE(WaitFor([&] { return HasEnded(converter); }, 500 * SanitizerSlowdown))
+            EXPECT_TRUE(WaitFor([&] { return HasEnded(converter); }, 500 * Slowdown))
                 << "the converter of the killed instance runs on";
             break;
         }

@@ -6,9 +6,9 @@
 #include "PeerCrowd.h"
 #include "PreviewTrace.h"
 #include "ProgramHome.h"
-#include "Sanitizers.h"
 #include "StressSeed.h"
 #include "Windows.h"
+#include "support/Slowdown.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 // while the real hand-offs go on.
 constexpr int CrowdMs = 6500;
 // A real hand-off among the peers is answered within this.
-constexpr int PromptMs = 3000 * SanitizerSlowdown;
+constexpr int PromptMs = 3000 * Slowdown;
 
 // Sockets the process with Pid has open.
 int SocketsOf(qint64 pid) {
