@@ -47,9 +47,7 @@ protected:
     }
 
     bool SocketReady() {
-        return WaitFor([&] {
-            return QFileInfo(RuntimeFolder() + QStringLiteral("/TQuilletMainForm-1000")).exists();
-        });
+        return WaitFor([&] { return QFileInfo(HandOffSocket()).exists(); });
     }
 
     // The programs go before their window manager.

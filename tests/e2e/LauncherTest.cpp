@@ -71,9 +71,7 @@ protected:
 TEST_F(LoneLauncher, HandsOverWithoutTheWindowProgram) {
     Start(first, {});
     ASSERT_TRUE(Shows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
-    ASSERT_TRUE(WaitFor([&] {
-        return QFileInfo::exists(RuntimeFolder() + QStringLiteral("/TQuilletMainForm-1000"));
-    }));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(HandOffSocket()); }));
     QFile file(home.filePath(QStringLiteral("from-launcher.xyz")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     Start(second, {QStringLiteral("from-launcher.xyz")}, {}, launcher);

@@ -50,6 +50,10 @@ public:
     QString RuntimeFolder() const {
         return runtimeFolder.isEmpty() ? runtime.path() : runtimeFolder;
     }
+    // The first instance's hand-off socket.
+    QString HandOffSocket() const {
+        return RuntimeFolder() + QStringLiteral("/TQuilletMainForm-1000");
+    }
     // Gives the program a runtime folder whose path is Bytes long; false when it
     // cannot be made.
     bool UseRuntimeFolderOfLength(qsizetype bytes) {

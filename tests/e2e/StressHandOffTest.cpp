@@ -127,7 +127,7 @@ TEST_F(StressHandOff, EveryRequestIsBuiltOrReplacedByANewerOne) {
     StartTraced(*this, first, traceFile);
     QDBusConnection files = QDBusConnection::connectToBus(bus.Address(), BusName);
     ASSERT_TRUE(WaitFor([&] {
-        return QFileInfo::exists(RuntimeFolder() + QStringLiteral("/TQuilletMainForm-1000")) &&
+        return QFileInfo::exists(HandOffSocket()) &&
                files.interface()->isServiceRegistered(QStringLiteral("org.nemo.Preview")).value();
     }));
 

@@ -62,10 +62,6 @@ protected:
         ASSERT_TRUE(IsValid());
     }
 
-    QString SocketPath() const {
-        return RuntimeFolder() + QStringLiteral("/TQuilletMainForm-1000");
-    }
-
     // The N-th request: a text, a picture, a folder of texts or an archive, each
     // under a name of its own.
     QString MakeRequest(int n) {
@@ -121,7 +117,7 @@ TEST_F(StressPeers, RealHandOffsGetThroughSlowAndGarbagePeers) {
     SCOPED_TRACE(SeedNote(seed));
     const QString traceFile = home.filePath(QStringLiteral("trace.log"));
     StartTraced(*this, first, traceFile);
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(SocketPath()); }));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(HandOffSocket()); }));
     QStringList asked;
     // Each kind of preview once, so that what it opens for good is open.
     for (int n = 0; n < 4; ++n) {
@@ -131,7 +127,7 @@ TEST_F(StressPeers, RealHandOffsGetThroughSlowAndGarbagePeers) {
     }
     const int sockets = SocketsOf(first.processId());
 
-    const sockaddr_un address = handoff_test::Address(SocketPath());
+    const sockaddr_un address = handoff_test::Address(HandOffSocket());
     QStringList failures;
     qint64 slowest = 0;
     int dropped = 0;
