@@ -3,6 +3,7 @@
 #include "instance/RuntimeFolder.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnProgram.h"
 #include "preview/FileInfo.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace quillet {
 
 TQuilletApplication::TQuilletApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Quillet"));
-    setDesktopFileName(QStringLiteral("jp.vantreel.Quillet"));
+    setDesktopFileName(QString::fromLatin1(QuilletAppId));
     setFont(DesignFont(11));
     EnsureIconTheme();
 }

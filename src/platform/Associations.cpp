@@ -2,6 +2,7 @@
 
 #include "platform/DesktopEntry.h"
 #include "platform/FileAccess.h"
+#include "platform/OwnProgram.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -533,9 +534,10 @@ QString DesktopEntryProgram(const QString& desktopFilePath) {
     if (!tryExec.isEmpty() && ResolveProgram(tryExec).isEmpty())
         return {};
     const auto args = SplitExecLine(UnescapeDesktopValue(entry.value(QStringLiteral("Exec"))));
-    if (!args || args->isEmpty())
+    if (!args || args->isEmpty() || IsQuilletDesktopEntry(desktopFilePath))
         return {};
-    return ResolveProgram(args->first());
+    const QString program = ResolveProgram(args->first());
+    return IsQuilletProgram(program) ? QString() : program;
 }
 
 std::optional<QStringList> DesktopEntryCommand(const QString& desktopFilePath,

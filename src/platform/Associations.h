@@ -28,8 +28,9 @@ QString FindDesktopEntryFile(const QString& desktopId);
 
 // Full path of the program that the desktop entry file starts: the first
 // argument of its Exec key. "" when the entry is not a usable application
-// (not Type=Application, Hidden, failing TryExec, no Exec) or the program
-// cannot be found.
+// (not Type=Application, Hidden, failing TryExec, no Exec), the program
+// cannot be found, or the entry is Quillet's own or starts Quillet: then the
+// next handler of a type counts, or none.
 QString DesktopEntryProgram(const QString& desktopFilePath);
 
 // The command that the desktop entry file runs to open File: its Exec line

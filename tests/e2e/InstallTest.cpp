@@ -92,6 +92,8 @@ public:
     explicit InstalledRun(const QString& home) : home_(home) {}
 
     QProcessEnvironment Env() const {
+        if (!given.isEmpty())
+            return given;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home_);
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
@@ -113,6 +115,7 @@ public:
     }
 
     Ran last;
+    QProcessEnvironment given; // instead of the one Env makes, when set
 
 private:
     QString home_;
@@ -233,6 +236,47 @@ TEST_F(Installed, InstalledProgramFindsItsCompanionsAndUninstallLeavesNothing) {
     ASSERT_EQ(uninstall.exitCode, 0) << uninstall.Why();
     EXPECT_EQ(FilesBelow(prefix), QStringList());
     EXPECT_FALSE(QFile::exists(In(QStringLiteral("lib/quillet"))));
+}
+
+// Installing claims no type: the prefix's programs come first, as a package's
+// do, and still no type opens with Quillet, neither for the desktop's own
+// look-up nor for Quillet's, which then converts documents instead of handing
+// them to itself as a player.
+TEST_F(Installed, NoTypeOpensWithQuilletAndDocumentsAreStillConverted) {
+    const QString apps = In(QStringLiteral("share/applications"));
+    const QString entry = ReadText(apps + u'/' + AppId + QStringLiteral(".desktop"));
+    EXPECT_FALSE(entry.contains(QStringLiteral("\nMimeType="))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nCategories=Utility;Viewer;\n")));
+    EXPECT_FALSE(QFile::exists(apps + QStringLiteral("/mimeapps.list")));
+    // What the desktop database trigger of a package install writes.
+    const Ran index = RunTool(QStringLiteral("update-desktop-database"), {apps});
+    ASSERT_EQ(index.exitCode, 0) << index.Why();
+    EXPECT_FALSE(ReadText(apps + QStringLiteral("/mimeinfo.cache")).contains(AppId));
+
+    QTemporaryDir home;
+    InstalledRun run(home.path());
+    QProcessEnvironment env = run.Env();
+    env.insert(QStringLiteral("XDG_DATA_DIRS"),
+               In(QStringLiteral("share:")) + qEnvironmentVariable("XDG_DATA_DIRS"));
+    for (const char* type :
+         {"inode/directory", "text/plain", "application/pdf", "audio/x-wav", "video/x-msvideo",
+          "video/mp4", "application/octet-stream",
+          "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}) {
+        const Ran gio =
+            RunTool(QStringLiteral("gio"), {QStringLiteral("mime"), QString::fromLatin1(type)},
+                    60000, env);
+        EXPECT_FALSE(gio.out.contains(AppId.toUtf8())) << type << ": " << gio.Why();
+    }
+
+    const QString text = home.filePath(QStringLiteral("notes.zzq"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("東京の天気\n");
+    file.close();
+    run.given = env;
+    const QString command = In(QStringLiteral("bin/quillet"));
+    ExpectDocumentText(run.State(command, SampleDocument), run.last.Why());
+    ExpectDocumentText(run.State(command, text), run.last.Why());
 }
 
 // A file manager's [Space] reaches the installed program through its service

@@ -1,7 +1,8 @@
-// Test entry: a private home for the whole run, the offscreen platform, and the
-// application object the program itself uses.
+// Test entry: a private home and desktop for the whole run, the offscreen
+// platform, and the application object the program itself uses.
 
 #include "app/Application.h"
+#include "support/HermeticDesktop.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     UsePrivateHome(home);
+    const quillet::test::HermeticDesktop desktop;
     quillet::PrepareProcessEnvironment();
     quillet::TQuilletApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -539,15 +539,82 @@ TEST_F(AssociatedPrograms, FilesGiveTheirProgram) {
             << path.toStdString();
 }
 
-TEST(AssociationsOnThisSystem, WavOpensWithMpvWhenInstalled) {
-    if (!QFileInfo::exists(QStringLiteral("/usr/share/applications/mpv.desktop")))
+// The player the project depends on, with its real entry alone in a desktop of
+// the test's own: what else the machine has installed does not count.
+TEST(AssociationsOfTheMediaPlayer, WavOpensWithTheRealMpvEntry) {
+    const QString real = QStringLiteral("/usr/share/applications/mpv.desktop");
+    if (!QFileInfo::exists(real))
         GTEST_SKIP() << "mpv.desktop is not installed";
+    XdgSandbox box;
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    box.WriteBytes(QStringLiteral("sys1/applications/mpv.desktop"), file.readAll());
+    qputenv("PATH", QByteArrayLiteral("/usr/bin:/bin"));
     const QString program = FindAssociatedExe(QStringLiteral(".wav"));
     // /bin may be a link to /usr/bin, and PATH decides which one is found.
     EXPECT_EQ(QFileInfo(program).canonicalFilePath().toStdString(),
               QFileInfo(QStringLiteral("/usr/bin/mpv")).canonicalFilePath().toStdString())
         << program.toStdString();
 }
+
+// ---------------------------------------------------------- Quillet itself
+
+struct SelfRow {
+    const char* name;
+    const char* entryFile; // in sys1/applications
+    const char* exec;      // "@ROOT@" the sandbox folder, "@SELF@" the running program
+    bool isQuillet;
+};
+
+void PrintTo(const SelfRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class QuilletIsNoProgram : public ::testing::TestWithParam<SelfRow> {};
+
+// Quillet's entry comes first in the cache and is even the user's default: the
+// next handler counts, so a preview never hands a file back to Quillet.
+TEST_P(QuilletIsNoProgram, TheNextHandlerCounts) {
+    const SelfRow& row = GetParam();
+    XdgSandbox box;
+    const QString player = box.Program(QStringLiteral("bin/player"));
+    box.Program(QStringLiteral("opt/q/quillet"));
+    box.Program(QStringLiteral("opt/q/quillet-window"));
+    const QString other = box.Program(QStringLiteral("opt/other/quillet"));
+    ASSERT_TRUE(QFile::link(box.Path(QStringLiteral("opt/q/quillet")),
+                            box.Path(QStringLiteral("bin/quillet"))));
+    const QString id = QString::fromLatin1(row.entryFile);
+    const QString entry = QStringLiteral("sys1/applications/") + id;
+    box.Write(entry, App(QString::fromLatin1(row.exec).replace(
+                         QStringLiteral("@SELF@"),
+                         QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())));
+    box.Write(B, Player);
+    box.Write(SysCache, Cache(QStringLiteral("audio/x-wav=") + id +
+                              QStringLiteral(";b.desktop;\ninode/directory=") + id + u';'));
+    box.Write(UserList, Defaults(QStringLiteral("audio/x-wav=") + id));
+
+    const std::string why = row.name;
+    EXPECT_EQ(DefaultDesktopEntryFor(QStringLiteral("audio/x-wav")).toStdString(),
+              row.isQuillet ? "b.desktop" : id.toStdString())
+        << why;
+    EXPECT_EQ(DefaultDesktopEntryFor(QStringLiteral("inode/directory")).toStdString(),
+              row.isQuillet ? "" : id.toStdString())
+        << why;
+    EXPECT_EQ(FindAssociatedExe(QStringLiteral(".wav")).toStdString(),
+              (row.isQuillet ? player : other).toStdString())
+        << why;
+    EXPECT_EQ(DesktopEntryProgram(box.Path(entry)).isEmpty(), row.isQuillet) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Associations, QuilletIsNoProgram,
+    ::testing::Values(
+        SelfRow{"OwnEntryWhateverItRuns", "jp.vantreel.Quillet.desktop", "player %f", true},
+        SelfRow{"LauncherReachedThroughALink", "q.desktop", "quillet %f", true},
+        SelfRow{"WindowProgram", "q.desktop", "@ROOT@/opt/q/quillet-window %f", true},
+        SelfRow{"TheRunningProgram", "q.desktop", "@SELF@ %f", true},
+        SelfRow{"AnotherProgramCalledQuillet", "q.desktop", "@ROOT@/opt/other/quillet %f", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quillet
