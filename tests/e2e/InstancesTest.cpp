@@ -42,6 +42,15 @@ protected:
         return int(::WindowNames(xdotool, QStringLiteral("^Quillet$"), true).size());
     }
 
+    // Windows of the first instance on screen.
+    int FirstWindowsShown() {
+        QProcess search;
+        search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--pid"), QString::number(first.processId())});
+        search.waitForFinished(5000);
+        return int(search.readAllStandardOutput().trimmed().split('\n').size());
+    }
+
     bool WindowShows(const QString& caption, const QString& needle) {
         return WaitFor([&] { return WindowNames(needle).contains(caption); });
     }
@@ -157,6 +166,30 @@ TEST_F(Instances, AHandOffIsHandledWhileAnErrorBoxIsOpen) {
     EXPECT_TRUE(
         WindowShows(QStringLiteral("while-boxed.xyzのプレビュー"), QStringLiteral("while-boxed")));
     EXPECT_EQ(BoxesShown(), 1) << "the box stays";
+}
+
+// A page whose script greets its reader with alert() is shown as it is: no box,
+// and neither that hand-off nor the next one waits for a reader.
+TEST_F(Instances, AnAlertingPageHoldsNoHandOffUp) {
+    Start(first, {});
+    ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
+    ASSERT_TRUE(SocketReady());
+    const QString page = home.filePath(QStringLiteral("greeting.html"));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(QUILLET_FIXTURES "/documents/data_uri_alert.html"), page));
+    Start(second, {page});
+    ASSERT_TRUE(
+        WindowShows(QStringLiteral("greeting.htmlのプレビュー"), QStringLiteral("greeting")));
+    EXPECT_TRUE(second.waitForFinished(20000)) << "the hand-off waits for a reader";
+    EXPECT_EQ(second.exitCode(), 0);
+    const QString next = MakeFile(QStringLiteral("after-greeting.xyz"));
+    Start(third, {next});
+    EXPECT_TRUE(WindowShows(QStringLiteral("after-greeting.xyzのプレビュー"),
+                            QStringLiteral("after-greeting")))
+        << "the next hand-off waits behind the page";
+    EXPECT_TRUE(third.waitForFinished(20000));
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_EQ(FirstWindowsShown(), 1) << "only the main window";
 }
 
 // A relative path names a file in the folder of the process given it, not in the

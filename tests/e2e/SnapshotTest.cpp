@@ -318,6 +318,23 @@ TEST_F(Program, SnapshotOfAnHtmlPageShowsTheRenderedPage) {
     EXPECT_GT(qGray(shot.pixel(50, top + 200)), 200);
 }
 
+// Pages that ask their reader something are taken as they are, in time.
+TEST_F(Program, SnapshotOfPagesThatAskQuestions) {
+    for (const char* name : {"data_uri_alert.html", "page_questions.html"}) {
+        const QString page = Fixture(QStringLiteral("documents/") + QLatin1String(name));
+        QFile::remove(home.filePath(QStringLiteral("shot.png")));
+        const RunResult r = Snapshot({page});
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.stdErr.toStdString();
+        EXPECT_FALSE(r.state["timedOut"].toBool()) << name;
+        const QJsonObject web = r.state["slots"][0]["APanelPreview"].toObject();
+        EXPECT_TRUE(web["visible"].toBool()) << name;
+        EXPECT_EQ(web["url"].toString(), QStringLiteral("file://") + page);
+        EXPECT_TRUE(r.state["errors"].toArray().isEmpty()) << name;
+        EXPECT_TRUE(r.state["messages"].toArray().isEmpty()) << name;
+        EXPECT_FALSE(QImage(home.filePath(QStringLiteral("shot.png"))).isNull()) << name;
+    }
+}
+
 TEST_F(Program, SnapshotOfAPdfShowsItsFirstPage) {
     const RunResult r =
         Snapshot({Fixture(QStringLiteral("documents/pdfjs_90ms_rksj_h_sample.pdf"))});

@@ -1,15 +1,23 @@
 // HTML and PDF documents in the web views: where they go, the "表示" card, the
-// recorded address, blanking, and pages that must not reach the network.
+// recorded address, blanking, pages that must not reach the network, and pages
+// whose questions are answered without a window.
 
 #include "support/Encode.h"
 #include "support/FormFixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QWindow>
 #include <functional>
 
 using namespace quillet;
@@ -284,4 +292,131 @@ TEST_F(WebPreview, PagesNeverReachTheNetwork) {
     form->HideAllPreviews();
     QCoreApplication::processEvents();
     EXPECT_EQ(server.knocks, 0);
+}
+
+namespace {
+
+// Windows other than the main one that reach the screen, as they appear. Each is
+// closed again at once, so that a modal one cannot hold the test up.
+class WindowWatch {
+public:
+    explicit WindowWatch(const QWidget* main) : main_(main) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start();
+    }
+    QStringList seen;
+
+private:
+    void Look() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w == main_ || !w->isVisible() || !w->windowHandle() ||
+                !w->windowHandle()->isVisible())
+                continue;
+            seen << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->windowTitle();
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+            else
+                w->hide();
+        }
+    }
+
+    const QWidget* main_;
+    QTimer timer_;
+};
+
+// The page's answers, which it writes into its title as JSON.
+QJsonObject PageAnswers(const TWebBrowser* view) {
+    return QJsonDocument::fromJson(PageTitle(view).toUtf8()).object();
+}
+
+// A reader's click in the middle of the page.
+void ClickPage(const TWebBrowser* view) {
+    auto* engine = static_cast<QWidget*>(EngineView(view, "QWebEngineView"));
+    QWidget* surface = engine->focusProxy();
+    const QPointF at = QRectF(surface->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, surface->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, surface->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &release);
+}
+
+struct Answer {
+    const char* call;
+    QJsonValue expected;
+};
+
+} // namespace
+
+TEST_F(WebPreview, PageQuestionsAreDeclinedWithoutAWindow) {
+    const WindowWatch watch(form.get());
+    StartWith(CopyDocument(QStringLiteral("page_questions.html"), QStringLiteral("q.html")));
+    EXPECT_GE(View(0)->ReadyState(), 3);
+    const auto answered = [&](const char* call) {
+        return WaitUntil([&] { return PageAnswers(View(0)).contains(QLatin1String(call)); });
+    };
+    for (const char* call : {"geolocation", "notification", "camera"})
+        EXPECT_TRUE(answered(call))
+            << call << " never settled: " << PageTitle(View(0)).toStdString();
+    // One click a step: the file chooser, the colour chooser, full screen, a
+    // window, the pointer lock.
+    for (int step = 0; step < 5; ++step) {
+        ClickPage(View(0));
+        const QByteArray call = "click" + QByteArray::number(step);
+        EXPECT_TRUE(answered(call.constData())) << call.constData();
+    }
+    for (const char* call : {"fullscreen", "popup", "pointer"})
+        EXPECT_TRUE(answered(call))
+            << call << " never settled: " << PageTitle(View(0)).toStdString();
+
+    const Answer answers[] = {
+        {"alert", QStringLiteral("undefined")},
+        {"confirm", false},
+        {"prompt", QJsonValue::Null},
+        {"print", QStringLiteral("returned")},
+        {"open", true},
+        {"geolocation", QStringLiteral("refused:1")},
+        {"notification", QStringLiteral("refused:denied")},
+        // Refused before it is asked when the computer has no camera.
+        {"camera", QStringLiteral("refused:")},
+        {"click0", QStringLiteral("asked")},
+        {"click1", QStringLiteral("asked")},
+        {"fullscreen", QStringLiteral("refused:TypeError")},
+        {"click3", QStringLiteral("asked")},
+        {"popup", true},
+        {"pointer", QStringLiteral("refused:error")},
+    };
+    const QJsonObject got = PageAnswers(View(0));
+    for (const Answer& a : answers) {
+        const QJsonValue value = got.value(QLatin1String(a.call));
+        // A text that ends in ':' is the beginning of the answer.
+        const bool prefix = a.expected.isString() && a.expected.toString().endsWith(u':');
+        EXPECT_TRUE(prefix ? value.toString().startsWith(a.expected.toString())
+                           : value == a.expected)
+            << a.call << " in " << PageTitle(View(0)).toStdString();
+    }
+    EXPECT_TRUE(watch.seen.isEmpty()) << watch.seen.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(WebPreview, APageThatAsksBeforeItIsLeftGivesWayToTheNextPreview) {
+    const WindowWatch watch(form.get());
+    StartWith(CopyDocument(QStringLiteral("page_questions.html"), QStringLiteral("q.html")));
+    ASSERT_TRUE(WaitUntil([&] { return PageAnswers(View(0)).contains(u"camera"); }));
+    // The engine asks before leaving only a page its reader has touched.
+    ClickPage(View(0));
+    ASSERT_TRUE(WaitUntil([&] { return PageAnswers(View(0)).contains(u"click0"); }));
+    // A page that was left has the next one in its history; one that would not
+    // go is thrown away after a wait, and the next document starts a new history.
+    const QString next = MakeFile(QStringLiteral("next.html"),
+                                  "<script>document.title = history.length > 1 ? 'went on' : "
+                                  "'started again';</script>");
+    form->PreviewPath(next);
+    EXPECT_GE(View(0)->ReadyState(), 3);
+    EXPECT_TRUE(WaitUntil([&] { return !PageTitle(View(0)).startsWith(u'{'); }));
+    EXPECT_EQ(PageTitle(View(0)), QStringLiteral("went on"));
+    EXPECT_EQ(View(0)->LocationURL(), QStringLiteral("file://") + next);
+    EXPECT_TRUE(watch.seen.isEmpty()) << watch.seen.join(u'\n').toStdString();
 }

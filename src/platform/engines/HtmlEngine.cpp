@@ -2,6 +2,7 @@
 // network and reports the document's ready state.
 
 #include "platform/DocumentEngine.h"
+#include "platform/engines/QuietPage.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -145,10 +146,10 @@ private:
     int paints_ = 0;
 };
 
-class PreviewPage : public QWebEnginePage {
+class PreviewPage : public QuietPage {
 public:
     PreviewPage(QWebEngineProfile* profile, QObject* parent, std::function<void(int)> onState)
-        : QWebEnginePage(profile, parent), onState_(std::move(onState)) {}
+        : QuietPage(profile, parent), onState_(std::move(onState)) {}
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
@@ -171,6 +172,7 @@ class HtmlView : public DocumentView {
 public:
     HtmlView(QWebEngineProfile* profile, QWidget* parent, ReadyStateSink sink)
         : profile_(profile), view_(new QWebEngineView(parent)), sink_(std::move(sink)) {
+        new ViewDialogGuard(view_);
         view_->setContextMenuPolicy(Qt::CustomContextMenu);
         QObject::connect(view_, &QWidget::customContextMenuRequested, view_,
                          [this](const QPoint& at) { ShowMenu(at); });
