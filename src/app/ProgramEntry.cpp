@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/Unit1.h"
 #include "app/VisualStyle.h"
+#include "platform/DisplayCheck.h"
 #include "platform/MessageBox.h"
 #include "platform/NativeNames.h"
 #include "platform/PreviewerDoor.h"
@@ -16,6 +17,15 @@
 namespace quillet {
 
 namespace {
+
+// Without a display the toolkit aborts with a note about reinstalling it; this
+// says what is missing instead, before any window is tried.
+bool DisplayOrSay() {
+    if (HasDisplay())
+        return true;
+    std::fputs(NoDisplayLine, stderr);
+    return false;
+}
 
 // Hands the argument to the running instance; a path that does not get there is
 // reported on standard error with exit code 1 instead of being lost silently.
@@ -43,6 +53,8 @@ int RunSecondInstance(int& argc, char** argv, const QString& argument) {
     if (argument.isEmpty() && qEnvironmentVariableIsSet("DBUS_STARTER_BUS_TYPE"))
         return 0;
     if (argument.isEmpty()) {
+        if (!DisplayOrSay())
+            return NoDisplayExitCode;
         TQuilletApplication app(argc, argv);
         MessageBoxW(nullptr,
                     QStringLiteral("「Quillet」は既に起動しています。\r\n"
@@ -83,6 +95,8 @@ int RunProgram(int& argc, char** argv, const CommandLine& cl) {
     const std::unique_ptr<InstanceLock> lock = InstanceLock::TryAcquire();
     if (!lock)
         return RunSecondInstance(argc, argv, cl.firstArgument);
+    if (!DisplayOrSay())
+        return NoDisplayExitCode;
     TQuilletApplication app(argc, argv);
     RunFirstInstance(app, cl.firstArgument);
     return 0;

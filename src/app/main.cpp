@@ -5,6 +5,7 @@
 #include "app/ProgramEntry.h"
 #include "app/Snapshot.h"
 #include "instance/AbsolutePath.h"
+#include "platform/DisplayCheck.h"
 #include "platform/NativeNames.h"
 
 #include <cstdio>
@@ -14,10 +15,10 @@ using namespace quillet;
 
 namespace {
 
-// Without a display the snapshot mode still runs, on the offscreen platform.
+// Without a display (none named, or one that cannot be opened) the snapshot mode
+// still runs, on the offscreen platform.
 void ChoosePlatformForSnapshot() {
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
-        !std::getenv("WAYLAND_DISPLAY"))
+    if (!std::getenv("QT_QPA_PLATFORM") && !HasDisplay())
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 

@@ -104,11 +104,11 @@ HandOffResult Fail(std::string* why, const std::string& text) {
 std::string NoAnswer(std::chrono::milliseconds limit) {
     char seconds[32];
     std::snprintf(seconds, sizeof(seconds), "%g", double(limit.count()) / 1000);
-    return std::string("the running Quillet did not answer within ") + seconds + " s";
+    return std::string("the running Quillet did not take the path within ") + seconds + " s";
 }
 
 // Sends the frame on a connected socket and waits for the answer until Deadline;
-// "" when the text was confirmed, else why not.
+// "" when the text was taken, else why not.
 std::string Exchange(int fd, std::string_view frame, Clock::time_point deadline,
                      std::chrono::milliseconds limit) {
     switch (SendAll(fd, frame, deadline)) {
@@ -123,7 +123,7 @@ std::string Exchange(int fd, std::string_view frame, Clock::time_point deadline,
     case Answer::Acknowledged:
         return {};
     case Answer::ClosedWithout:
-        return "the running instance closed the connection without confirming the text";
+        return "the running instance closed the connection without taking the text";
     case Answer::TimedOut:
         return NoAnswer(limit);
     case Answer::Broken:

@@ -6,7 +6,8 @@
 // little-endian unsigned integer, then exactly that many bytes: the path as the
 // file system knows it (UTF-8 for text, a name's other bytes as they are; no
 // terminator, no byte order mark added or removed). Server to client: one byte
-// 0x01 once the receiver has returned, then the server closes the connection. A
+// 0x01 once the running instance has taken the text, before it acts on it (the
+// preview, an error box), then the server closes the connection. A
 // server that refuses the peer or the text closes the connection without that
 // byte: a peer of another user, a length over MaxHandOffBytes (refused before
 // reading on), a peer that leaves mid-way or stays silent too long, and the peer
@@ -29,20 +30,21 @@ inline constexpr int HandOffReceiverId = 1000;
 
 // Longest text a hand-off carries, in bytes.
 inline constexpr std::uint32_t MaxHandOffBytes = 1u << 20;
-// How long a sender waits, in all, for the running instance to take and confirm its
-// text.
+// How long a sender waits, in all, for the running instance to take its text.
 inline constexpr std::chrono::milliseconds HandOffAnswerLimit = std::chrono::seconds(30);
 
 enum class HandOffResult {
-    Delivered,  // the running instance has handled the text
+    Delivered,  // the running instance has taken the text
     NoInstance, // nobody listens: the caller drops the text
-    Failed      // a listener was found but did not confirm; Why says what happened
+    Failed      // a listener was found but did not take the text; Why says what happened
 };
 
-// Sends Bytes to the running instance and blocks until it has handled them, or
-// until AnswerLimit has passed (Failed: a stuck instance must not hang the launcher
-// that started this process). If the running instance dies the kernel closes the
-// connection, which ends the wait with Failed. Safe to call from any thread.
+// Sends Bytes to the running instance and blocks until it has taken them, or until
+// AnswerLimit has passed (Failed: a stuck instance must not hang the launcher that
+// started this process). The wait ends before the instance previews the text, so
+// a slow preview or an error box never holds the sender. If the running instance
+// dies the kernel closes the connection, which ends the wait with Failed. Safe to
+// call from any thread.
 HandOffResult HandOffBytes(std::string_view bytes, std::string* why = nullptr,
                            std::chrono::milliseconds answerLimit = HandOffAnswerLimit);
 

@@ -4,8 +4,6 @@
 #include "platform/NativeNames.h"
 #include "platform/SingleInstance.h"
 
-#include <QPointer>
-#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -291,21 +289,22 @@ struct HandOffServer::Impl {
             Qt::QueuedConnection);
     }
 
-    // Hands one text to the receiver. The receiver may process events (and so take
-    // later texts inside), delete the server, or throw: the peer is answered in
-    // every case.
+    // Hands one text to the receiver. The peer is answered and let go first: what
+    // the receiver then does (a preview, an error box that waits for a person) is
+    // no business of the sender's. The receiver may process events (and so take
+    // later texts inside), delete the server, or throw.
     void Dispatch() {
         if (ready.empty())
             return;
         std::unique_ptr<Peer> peer = std::move(ready.front());
         ready.pop_front();
         const Receiver receiver = receive;
-        const QPointer<HandOffServer> server(q);
         if (!ready.empty())
             QueueDispatch();
-        const auto answer = qScopeGuard(
-            [&] { ::send(peer->fd.Get(), &Acknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT); });
-        receiver(peer->text);
+        const QString text = std::move(peer->text);
+        ::send(peer->fd.Get(), &Acknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        peer.reset();
+        receiver(text);
     }
 };
 

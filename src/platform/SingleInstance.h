@@ -3,7 +3,7 @@
 //
 // The running instance holds a lock file in the user's private runtime folder and
 // listens on a Unix-domain socket beside it. A later process finds the lock taken,
-// connects, sends its text and waits until the running instance has handled it.
+// connects, sends its text and waits until the running instance has taken it.
 // The lock, the wire and the sending end are plain C++ in instance/, shared with
 // the launcher; these are their toolkit-side faces and the listening end.
 
@@ -75,10 +75,11 @@ public:
     // more (left by a dead instance). Call it as the holder of the instance lock.
     // False when there is no safe runtime folder, Receive is empty, another live
     // server listens there, or the socket cannot be made. Receive is called once per
-    // text, in order of arrival; the peer is answered when it returns, also when it
-    // throws. A text that arrives while Receive runs an event loop of its own (a
-    // message box) is handed to Receive inside that loop, as a window handles a
-    // message sent to it inside a modal loop: no sender waits for a person. When
+    // text, in order of arrival; the peer is answered and let go just before, so no
+    // sender waits for what Receive does with the text (a preview, an error box
+    // waiting for a person). A text that arrives while Receive runs an event loop of
+    // its own (a message box) is handed to Receive inside that loop, as a window
+    // handles a message sent to it inside a modal loop. When
     // accepting fails for want of descriptors or memory, the peer silent longest
     // is dropped, or accepting pauses briefly when there is none.
     bool Listen(Receiver receive);

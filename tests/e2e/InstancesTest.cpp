@@ -4,8 +4,10 @@
 #include "ProgramHome.h"
 #include "WindowManager.h"
 #include "Windows.h"
+#include "support/Slowdown.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -192,6 +194,27 @@ TEST_F(Instances, AnAlertingPageHoldsNoHandOffUp) {
     EXPECT_EQ(FirstWindowsShown(), 1) << "only the main window";
 }
 
+// The sender is done once the running instance has taken the path: a preview that
+// ends in an error box, which waits for a person, answers it at once all the same.
+TEST_F(Instances, APreviewThatEndsInAnErrorBoxDoesNotHoldUpItsSender) {
+    ManageWindows();
+    Start(first, {});
+    ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
+    ASSERT_TRUE(SocketReady());
+    QElapsedTimer took;
+    took.start();
+    Start(second, {QStringLiteral("/nonexistent/ファイル.txt")});
+    ASSERT_TRUE(second.waitForFinished(5000 * Slowdown)) << "the sender waits for the box";
+    EXPECT_LT(took.elapsed(), 5000 * Slowdown);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardError().toStdString(), "");
+    EXPECT_TRUE(
+        WindowShows(QStringLiteral("ファイル.txtのプレビュー"), QStringLiteral("ファイル")));
+    EXPECT_TRUE(WaitFor([&] { return BoxesShown() == 1; })) << "no error box";
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 // A relative path names a file in the folder of the process given it, not in the
 // running instance's; a trailing delimiter does not empty the caption.
 TEST_F(Instances, RelativePathsAreTheCallersOwn) {
@@ -226,8 +249,9 @@ TEST_F(Instances, AHandOffReachesTheFirstInALongRuntimeFolder) {
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
-// A stopped first instance still has its socket; a launcher gives up after its
-// limit and says why, instead of hanging the desktop that started it.
+// A stopped first instance still has its socket but takes nothing; a launcher
+// gives up after its limit and says why, instead of hanging the desktop that
+// started it.
 TEST_F(Instances, AStuckFirstInstanceDoesNotHoldUpTheNextStart) {
     Start(first, {});
     ASSERT_TRUE(WindowShows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
@@ -241,7 +265,7 @@ TEST_F(Instances, AStuckFirstInstanceDoesNotHoldUpTheNextStart) {
     ASSERT_TRUE(ended) << "the second start waits for the stopped one";
     EXPECT_EQ(second.exitCode(), 1);
     const QByteArray said = second.readAllStandardError();
-    EXPECT_TRUE(said.contains("did not answer")) << said.toStdString();
+    EXPECT_TRUE(said.contains("did not take the path within 0.5 s")) << said.toStdString();
     EXPECT_TRUE(said.contains("unanswered.xyz")) << said.toStdString();
 }
 

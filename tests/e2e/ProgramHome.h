@@ -64,14 +64,17 @@ public:
     // Starts the program with Args as P, with HOME, the XDG folders and the
     // runtime folder (the single-instance lock and socket) in this home, in the
     // working folder Folder (the home when empty); Program is the command users start
-    // unless given.
+    // unless given. Adjust changes the environment last.
     void Start(QProcess& p, const QStringList& args, const QString& folder = {},
-               const QString& program = QStringLiteral(QUILLET_BIN)) const {
+               const QString& program = QStringLiteral(QUILLET_BIN),
+               const std::function<void(QProcessEnvironment&)>& adjust = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
+        if (adjust)
+            adjust(env);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(folder.isEmpty() ? home.path() : folder);
         p.start(program, args);

@@ -239,7 +239,8 @@ TEST_P(StuckInstance, TheSenderGivesUpAfterItsLimit) {
     ASSERT_TRUE(gaveUp) << "the sender still waited after 10 s";
     EXPECT_GE(waited, 300);
     EXPECT_EQ(client.Result(), HandOffResult::Failed);
-    EXPECT_TRUE(client.Why().contains(u"did not answer"_qs)) << client.Why().toStdString();
+    EXPECT_TRUE(client.Why().contains(u"did not take the path within 0.3 s"_qs))
+        << client.Why().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StuckInstance,
@@ -249,14 +250,16 @@ INSTANTIATE_TEST_SUITE_P(Table, StuckInstance,
                                            StuckCase{"never_takes_a_full_queue", 0, 1, 10}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(HandOffTest, AReceiverWithinTheLimitIsWaitedFor) {
+// The limit is for taking the text: what the receiver then does may take longer.
+TEST_F(HandOffTest, AReceiverSlowerThanTheLimitDoesNotFailTheSender) {
     StartServer();
     onReceive = [&](const QString& text) {
-        ServeUntil([] { return false; }, 300ms);
+        ServeUntil([] { return false; }, 1s);
         received.push_back(text);
     };
-    Client client(u"/slow"_qs, {}, 5s);
-    EXPECT_EQ(Finish(client), HandOffResult::Delivered);
+    Client client(u"/slow"_qs, {}, 300ms);
+    EXPECT_EQ(Finish(client), HandOffResult::Delivered) << client.Why().toStdString();
+    EXPECT_TRUE(ServeUntil([&] { return !received.empty(); }));
     EXPECT_EQ(received, std::vector<QString>{u"/slow"_qs});
 }
 

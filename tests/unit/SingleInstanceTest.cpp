@@ -245,20 +245,43 @@ TEST_F(HandOffTest, TooLongTextIsRefusedBeforeConnecting) {
     EXPECT_TRUE(received.empty());
 }
 
-TEST_F(HandOffTest, ClientWaitsForTheReceiver) {
-    StartServer();
-    std::atomic<int> finished{0};
-    std::atomic<int> saw{-1};
-    onReceive = [&](const QString& text) {
-        // Builds a preview for a while, processing events as it goes.
-        ServeUntil([] { return false; }, 200ms);
-        received.push_back(text);
-        ++finished;
-    };
-    Client client(u"first"_qs, [&] { saw = finished.load(); });
-    EXPECT_EQ(Finish(client), HandOffResult::Delivered);
-    EXPECT_EQ(saw, 1) << "returned before the receiver had finished";
+struct BusyReceiverCase {
+    const char* label;
+    bool processesEvents; // a nested loop, as a message box runs; else it never comes back
+};
+
+class BusyReceiver : public HandOffTest, public ::testing::WithParamInterface<BusyReceiverCase> {};
+
+// Waits on this thread without serving its events until Done holds or Limit passes.
+bool BlockUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    while (!done() && !deadline.hasExpired())
+        std::this_thread::sleep_for(1ms); // poll interval, not a wait for the condition
+    return done();
 }
+
+// The sender is answered once its text is taken, before the receiver runs: a
+// receiver that waits for a person, or does not come back, does not hold it up.
+TEST_P(BusyReceiver, DoesNotHoldUpTheSender) {
+    StartServer();
+    std::unique_ptr<Client> client;
+    bool answeredWhileReceiving = false;
+    onReceive = [&](const QString& text) {
+        received.push_back(text);
+        const auto answered = [&] { return client->Done(); };
+        answeredWhileReceiving =
+            GetParam().processesEvents ? ServeUntil(answered, 5s) : BlockUntil(answered, 5s);
+    };
+    client = std::make_unique<Client>(u"/busy"_qs);
+    EXPECT_EQ(Finish(*client), HandOffResult::Delivered) << client->Why().toStdString();
+    EXPECT_TRUE(answeredWhileReceiving) << "the sender waited for the receiver";
+    EXPECT_EQ(received, std::vector<QString>{u"/busy"_qs});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BusyReceiver,
+                         ::testing::Values(BusyReceiverCase{"nested_event_loop", true},
+                                           BusyReceiverCase{"never_comes_back", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A receiver that waits for a person (a message box runs its own event loop) takes
 // later texts inside that loop, so their senders return without waiting for it.

@@ -1,7 +1,7 @@
 // Hand-offs as long as the wire allows (1 MiB) reaching the running window
 // through the real server: a path of 1 MiB, one of half a million components, and one
-// of line breaks and bytes that are no UTF-8. Each is confirmed to its sender
-// in bounded time and ends in the window's card or error box, never a crash or
+// of line breaks and bytes that are no UTF-8. Each is taken from its sender and
+// handled in bounded time and ends in the window's card or error box, never a crash or
 // a hang; a path that names a file, however it is spelled, previews it. (The
 // wire's own limits are in unit/HandOffLimitsTest.cpp and SingleInstanceTest.)
 
@@ -33,6 +33,7 @@ protected:
         ASSERT_TRUE(server_->Listen([this](const QString& text) {
             ++received_;
             form->ReceiveHandOff(text);
+            ++handled_;
         }));
     }
     void TearDown() override {
@@ -45,16 +46,18 @@ protected:
         FormFixture::TearDown();
     }
 
-    // Hands Text over from another thread while this one serves the window.
+    // Hands Text over from another thread while this one serves the window, and
+    // serves on until the window has handled it: the sender is answered before.
     void HandOver(const QString& text) {
         QElapsedTimer timer;
         timer.start();
-        const int before = received_;
+        const int before = handled_;
         {
             Client client(text);
             ASSERT_TRUE(ServeUntil([&] { return client.Done(); }, 60s));
             EXPECT_EQ(client.Result(), HandOffResult::Delivered) << client.Why().toStdString();
         }
+        ASSERT_TRUE(ServeUntil([&] { return handled_ == before + 1; }, 60s));
         EXPECT_EQ(received_, before + 1);
         EXPECT_LT(timer.elapsed(), 5000 * Slowdown);
     }
@@ -62,7 +65,7 @@ protected:
     std::unique_ptr<InstanceLock> lock_;
     std::unique_ptr<HandOffServer> server_;
     QTemporaryDir runtime_;
-    int received_ = 0;
+    int received_ = 0, handled_ = 0;
     bool hadRuntime_ = false;
     QByteArray savedRuntime_;
 };
