@@ -72,6 +72,7 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
+        env.insert(overrides);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(folder.isEmpty() ? home.path() : folder);
         p.start(program, args);
@@ -80,6 +81,8 @@ public:
 
     QTemporaryDir home, runtime;
     QProcess first, second, third;
+    // Variables Start sets for the program beside the home's own.
+    QProcessEnvironment overrides;
 
 private:
     QString runtimeFolder;
