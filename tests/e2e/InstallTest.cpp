@@ -398,8 +398,21 @@ TEST_F(Package, DeclaresItsDependenciesAndPassesLintian) {
         << contents.Why();
     const Ran lintian =
         RunTool(QStringLiteral("lintian"),
-                {QStringLiteral("--fail-on"), QStringLiteral("error"), deb}, 240000);
+                {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), deb}, 240000);
     EXPECT_EQ(lintian.exitCode, 0) << lintian.Why();
+}
+
+// The modules are loaded by path: nothing runs ldconfig or asks dpkg to.
+TEST_F(Package, RunsNoLdconfig) {
+    const QString control = tmp.filePath(QStringLiteral("control"));
+    const Ran extract = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), deb, control});
+    ASSERT_EQ(extract.exitCode, 0) << extract.Why();
+    EXPECT_EQ(FilesBelow(control),
+              (QStringList{QStringLiteral("control"), QStringLiteral("md5sums"),
+                           QStringLiteral("postrm")}));
+    for (const QString& file : FilesBelow(control))
+        EXPECT_FALSE(ReadText(control + u'/' + file).contains(QStringLiteral("ldconfig")))
+            << file.toStdString();
 }
 
 TEST_F(Package, UpgradesRunsAndIsRemovedWithoutLeftovers) {
