@@ -24,6 +24,10 @@ install(CODE "
 install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/${QUILLET_APP_ID}.metainfo.xml
         DESTINATION share/metainfo)
 
+# The documentation; the about window's address is the Japanese one.
+install(FILES ${CMAKE_SOURCE_DIR}/README.ja.md ${CMAKE_SOURCE_DIR}/README.md
+        DESTINATION share/doc/quillet)
+
 # Icons: the SVG and PNGs of every size drawn from it at build time.
 set(QUILLET_ICON_SVG ${CMAKE_SOURCE_DIR}/resources/desktop/quillet.svg)
 install(FILES ${QUILLET_ICON_SVG} DESTINATION share/icons/hicolor/scalable/apps

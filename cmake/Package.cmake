@@ -3,7 +3,14 @@
 # and its modules link; the programs and data it only calls or reads at run
 # time are declared here.
 
-set(QUILLET_MAINTAINER "The Quillet developers <quillet@users.noreply.example>"
+# Whoever builds the package maintains it: they set their own name and address
+# (-DQUILLET_MAINTAINER="Name <address>"). Debian wants an address; the default
+# one is in the .invalid domain, which no mail reaches, and its name says so.
+# A build tree configured before keeps the former made-up address in its cache.
+if(QUILLET_MAINTAINER STREQUAL "The Quillet developers <quillet@users.noreply.example>")
+  unset(QUILLET_MAINTAINER CACHE)
+endif()
+set(QUILLET_MAINTAINER "Unofficial Quillet package <no-maintainer@quillet.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
 
 # Files every Debian package carries: the copyright and a compressed changelog.
@@ -41,8 +48,13 @@ PDF, sound and video in the media player, Office and OpenDocument files
 as text, folders, shortcuts and archives (ZIP, TAR, BZ2, CAB, LZH, 7Z),
 up to four previews side by side. Space in a file manager previews the
 selected file. The user interface is Japanese.")
-# CPack adds a postinst that runs ldconfig because the program folder, below
-# /usr/lib, holds shared objects; lintian warns about it, harmlessly.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/resources/debian/postrm)
+# CPack writes a postinst and a postrm that run ldconfig whenever a shared
+# object lies below /usr/lib, unless the control files name scripts of their
+# own; it has no setting to leave the call out. The modules in the program
+# folder are loaded by path, not through the linker's cache, so the package
+# runs no ldconfig: it names a postinst that it does not have (CPack warns of
+# the missing file and packs none), and its own postrm.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/resources/debian/postrm
+    ${CMAKE_SOURCE_DIR}/resources/debian/no-script/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

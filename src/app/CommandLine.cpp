@@ -3,6 +3,8 @@
 #include "instance/AbsolutePath.h"
 #include "platform/NativeNames.h"
 
+#include <QRegularExpression>
+
 namespace quillet {
 
 namespace {
@@ -65,7 +67,27 @@ CommandLine ParseCommandLine(const QStringList& args) {
     return cl;
 }
 
-QString UsageText() {
+UsageLanguage UsageLanguageOf(const QString& lcAll, const QString& lcMessages,
+                              const QString& lang) {
+    const QString& locale = !lcAll.isEmpty() ? lcAll : !lcMessages.isEmpty() ? lcMessages : lang;
+    const qsizetype end = locale.indexOf(QRegularExpression(QStringLiteral("[_.@]")));
+    return locale.left(end) == u"ja" ? UsageLanguage::Japanese : UsageLanguage::English;
+}
+
+UsageLanguage CurrentUsageLanguage() {
+    return UsageLanguageOf(qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"),
+                           qEnvironmentVariable("LANG"));
+}
+
+QString UsageText(UsageLanguage language) {
+    if (language == UsageLanguage::Japanese)
+        return QStringLiteral(
+            "使い方: quillet [PATH]\n"
+            "        quillet --snapshot OUT.png [--state OUT.json] [PATH]\n"
+            "        quillet --state OUT.json [--snapshot OUT.png] [PATH]\n"
+            "        quillet --help | --version\n"
+            "PATH をプレビューします。Quillet が起動中なら、そのウィンドウに PATH を渡します。\n"
+            "オプションと同じ名前のファイルは ./NAME のように指定します。\n");
     return QStringLiteral("usage: quillet [PATH]\n"
                           "       quillet --snapshot OUT.png [--state OUT.json] [PATH]\n"
                           "       quillet --state OUT.json [--snapshot OUT.png] [PATH]\n"

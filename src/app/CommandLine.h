@@ -20,7 +20,18 @@ struct CommandLine {
 // Args are the arguments without the program name.
 CommandLine ParseCommandLine(const QStringList& args);
 
-QString UsageText();
+// The language of the usage text.
+enum class UsageLanguage { English, Japanese };
+
+// The language that the locale variables choose, read as gettext reads them:
+// the first of LC_ALL, LC_MESSAGES and LANG that is not empty decides alone.
+// Japanese when its language part (before "_", "." or "@") is "ja".
+UsageLanguage UsageLanguageOf(const QString& lcAll, const QString& lcMessages, const QString& lang);
+
+// UsageLanguageOf this process's environment.
+UsageLanguage CurrentUsageLanguage();
+
+QString UsageText(UsageLanguage language);
 
 // "quillet VERSION\n".
 QString VersionText();

@@ -2,9 +2,11 @@
 
 #include "app/Unit1.h"
 #include "platform/NativeNames.h"
+#include "shell/Unit2.h"
 
 #include <QAction>
 #include <QJsonArray>
+#include <QLabel>
 
 namespace quillet {
 
@@ -24,6 +26,14 @@ bool Shown(const QWidget* w) {
 
 QJsonObject Item(const QAction* a) {
     return {{"caption", a->text()}, {"enabled", a->isEnabled()}};
+}
+
+// The about window's link: what it shows and what a click opens.
+QJsonObject AboutJson(const TVersionForm* about) {
+    if (about == nullptr)
+        return {};
+    return {
+        {"LblURL", QJsonObject{{"text", about->LblURL->text()}, {"address", about->LinkAddress}}}};
 }
 
 QJsonObject SlotJson(const TQuilletMainForm& f, int i) {
@@ -93,6 +103,7 @@ QJsonObject FormStateJson(const TQuilletMainForm& f, const QList<ShownMessage>& 
         {"PanelFileNameList", QJsonObject{{"caption", f.PanelFileNameList->Caption()}}},
         {"MemoFileNameList", QJsonObject{{"lines", MemoLines(f.MemoFileNameList)}}},
         {"slots", slotList},
+        {"VersionForm", AboutJson(f.VersionForm)},
         {"messages", shown},
         {"errors", QJsonArray::fromStringList(errors)},
     };

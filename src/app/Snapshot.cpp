@@ -4,6 +4,7 @@
 #include "app/SnapshotWatchdog.h"
 #include "app/Unit1.h"
 #include "app/VisualStyle.h"
+#include "shell/Unit2.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -85,6 +86,8 @@ int RunSnapshot(const CommandLine& cl) {
     }
     TQuilletMainForm form;
     form.ClaimWorkHome();
+    TVersionForm about(&form);
+    form.VersionForm = &about;
     form.FirstArgument = cl.firstArgument;
     form.show();
     QCoreApplication::processEvents();

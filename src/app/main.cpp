@@ -37,11 +37,12 @@ int main(int argc, char** argv) {
     QuietToolkitMessages();
     CommandLine cl = ParseCommandLine(ArgumentsOf(argc, argv));
     if (!cl.error.isEmpty()) {
-        std::fprintf(stderr, "quillet: %s\n%s", qPrintable(cl.error), qPrintable(UsageText()));
+        std::fprintf(stderr, "quillet: %s\n%s", qPrintable(cl.error),
+                     qPrintable(UsageText(CurrentUsageLanguage())));
         return 2;
     }
     if (cl.help || cl.version) {
-        std::fputs(qPrintable(cl.help ? UsageText() : VersionText()), stdout);
+        std::fputs(qPrintable(cl.help ? UsageText(CurrentUsageLanguage()) : VersionText()), stdout);
         return 0;
     }
     // The running instance has a working folder of its own.

@@ -34,6 +34,7 @@ void StoreKey(DesktopEntry& entry, const QString& key, const QString& value) {
                      : key == u"Exec" ? &entry.exec
                      : key == u"Path" ? &entry.path
                      : key == u"URL"  ? &entry.url
+                     : key == u"Icon" ? &entry.icon
                                       : nullptr;
     if (field && field->isNull())
         *field = UnescapeDesktopValue(value);
@@ -221,6 +222,7 @@ QByteArray FormatDesktopEntry(const DesktopEntry& entry) {
     AppendKey(text, "Exec", entry.exec);
     AppendKey(text, "Path", entry.path);
     AppendKey(text, "URL", entry.url);
+    AppendKey(text, "Icon", entry.icon);
     return text.toUtf8();
 }
 

@@ -16,6 +16,7 @@ struct DesktopEntry {
     QString exec; // command line, still in Exec quoting
     QString path; // working folder
     QString url;  // target of a Link entry
+    QString icon; // an icon theme name or the absolute path of an icon file
 };
 
 // Parses UTF-8 desktop entry text; nullopt when it has no [Desktop Entry] group.

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QMimeType>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,10 @@ inline bool IsFolder(const QString& path) {
 inline bool IsRegularFile(const QString& path) {
     return KindOfPath(path) == PathKind::File;
 }
+// A test of a path such as IsRegularFile, which decisions take so that tests
+// can stand in for the file system.
+using FileProbe = std::function<bool(const QString& path)>;
+
 // Anything but a folder: a regular or a special file.
 inline bool IsExistingFile(const QString& path) {
     const PathKind kind = KindOfPath(path);

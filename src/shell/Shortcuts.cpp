@@ -5,6 +5,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/Paths.h"
 #include "shell/LnkFile.h"
+#include "shell/ShortcutIcon.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,10 +75,13 @@ bool CreateShortcut(const QString& target, const QString& folder, const QString&
     } catch (const InvalidPathError&) {
         return false; // no file name can be made from such a target
     }
+    const QString running = RunningProgramPath();
     entry.type = QStringLiteral("Application");
-    entry.exec = ShortcutExecLine(target, folder, KnownFolderPath(KnownFolder::Startup),
-                                  RunningProgramPath());
+    entry.exec = ShortcutExecLine(target, folder, KnownFolderPath(KnownFolder::Startup), running);
     entry.path = ExtractFilePath(target);
+    // Without an icon, file managers show the program's own shortcut as a plain document.
+    if (target == running)
+        entry.icon = RunningProgramIcon();
     return SaveWhole(path, FormatDesktopEntry(entry));
 }
 

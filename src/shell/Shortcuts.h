@@ -8,7 +8,8 @@
 namespace quillet {
 
 // Writes a desktop entry to Target in Folder, named Name (or, when Name is empty,
-// after the target's file name). True when the file was saved.
+// after the target's file name); one to the running program carries its icon.
+// True when the file was saved.
 bool CreateShortcut(const QString& target, const QString& folder, const QString& name);
 
 // The target stored in a shortcut file (.lnk or .desktop), or "" when the file

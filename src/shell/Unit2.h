@@ -20,9 +20,14 @@ public:
     TImage* Image1 = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* LblURL = nullptr;
+    // The whole address; LblURL shows it shortened when it is too wide.
+    QString LinkAddress;
+
+    // Makes Address the link's address and its text.
+    void SetAddress(const QString& address);
 
     void FormCreate();
-    // Opens the web address with its default program.
+    // Opens LinkAddress with its default program.
     void LblURLClick();
     void LblURLMouseEnter();
     void LblURLMouseLeave();

@@ -3,12 +3,14 @@
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenDefault.h"
+#include "shell/AboutAddress.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QUrl>
 
 // The picture is compiled into a static library, where nothing else would keep
 // it from being dropped; the macro cannot be used inside a namespace.
@@ -66,17 +68,23 @@ TVersionForm::TVersionForm(QWidget* parent)
     Image1->SetPicture(QPixmap(QStringLiteral(":/about/quillet-256.png")));
     Label3 = MakeLabel(this, "Label3", {182, 136, 199, 25}, QStringLiteral("Vantreel"), 21,
                        QColor(clBlue));
-    LblURL = MakeLabel(this, "LblURL", {83, 167, 298, 16},
-                       QStringLiteral("https://quillet.example.org/"), 13, QColor(clBlack));
+    LblURL = MakeLabel(this, "LblURL", {83, 167, 298, 16}, QString(), 13, QColor(clBlack));
+    SetAddress(RunningProgramAboutAddress());
     LblURL->setCursor(Qt::PointingHandCursor);
     LblURL->installEventFilter(this);
     FormCreate();
 }
 
+void TVersionForm::SetAddress(const QString& address) {
+    LinkAddress = address;
+    LblURL->setText(ShownAddress(address, LblURL->font(), LblURL->width()));
+    LblURL->setToolTip(QUrl(address).toString(QUrl::PrettyDecoded));
+}
+
 void TVersionForm::FormCreate() {}
 
 void TVersionForm::LblURLClick() {
-    if (!OpenWithDefaultProgram(LblURL->text()))
+    if (!OpenWithDefaultProgram(LinkAddress))
         MessageBoxW(this, QStringLiteral("作者サイトの表示に失敗しました。"),
                     QStringLiteral("Quillet"), MB_TOPMOST | MB_ICONINFORMATION);
 }

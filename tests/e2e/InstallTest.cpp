@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -159,7 +160,9 @@ QStringList DesktopFiles() {
                           QStringLiteral("-org.gnome.NautilusPreviewer.service"),
                       QStringLiteral("share/dbus-1/services/") + AppId +
                           QStringLiteral("-org.nemo.Preview.service"),
-                      QStringLiteral("share/man/man1/quillet.1.gz")};
+                      QStringLiteral("share/man/man1/quillet.1.gz"),
+                      QStringLiteral("share/doc/quillet/README.ja.md"),
+                      QStringLiteral("share/doc/quillet/README.md")};
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/").arg(size) + AppId +
                      QStringLiteral(".png");
@@ -225,8 +228,19 @@ TEST_F(Installed, InstalledProgramFindsItsCompanionsAndUninstallLeavesNothing) {
     QTemporaryDir home;
     InstalledRun run(home.path());
     const QString command = In(QStringLiteral("bin/quillet"));
-    ExpectArchiveShown(run.State(command, SampleArchive), run.last.Why());
+    const QJsonObject archive = run.State(command, SampleArchive);
+    ExpectArchiveShown(archive, run.last.Why());
     ExpectDocumentText(run.State(command, SampleDocument), run.last.Why());
+    // The about window's address is the installed documentation: a file that exists.
+    const QJsonObject link = archive["VersionForm"]["LblURL"].toObject();
+    const QString document = In(QStringLiteral("share/doc/quillet/README.ja.md"));
+    EXPECT_EQ(link["address"].toString(),
+              QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded))
+        << run.last.Why();
+    EXPECT_EQ(QUrl(link["address"].toString()).toLocalFile(), document);
+    EXPECT_TRUE(ReadText(document).contains(QStringLiteral("Quillet")));
+    EXPECT_TRUE(link["text"].toString().endsWith(QStringLiteral("README.ja.md")))
+        << link["text"].toString().toStdString();
     EXPECT_FALSE(QFile::exists(In(QStringLiteral("lib/quillet/Zip"))));
     EXPECT_FALSE(QFile::exists(In(QStringLiteral("lib/quillet/doc2txt.txt"))));
 
@@ -428,8 +442,21 @@ TEST_F(Package, DeclaresItsDependenciesAndPassesLintian) {
         << contents.Why();
     const Ran lintian =
         RunTool(QStringLiteral("lintian"),
-                {QStringLiteral("--fail-on"), QStringLiteral("error"), deb}, 240000);
+                {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), deb}, 240000);
     EXPECT_EQ(lintian.exitCode, 0) << lintian.Why();
+}
+
+// The modules are loaded by path: nothing runs ldconfig or asks dpkg to.
+TEST_F(Package, RunsNoLdconfig) {
+    const QString control = tmp.filePath(QStringLiteral("control"));
+    const Ran extract = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), deb, control});
+    ASSERT_EQ(extract.exitCode, 0) << extract.Why();
+    EXPECT_EQ(FilesBelow(control),
+              (QStringList{QStringLiteral("control"), QStringLiteral("md5sums"),
+                           QStringLiteral("postrm")}));
+    for (const QString& file : FilesBelow(control))
+        EXPECT_FALSE(ReadText(control + u'/' + file).contains(QStringLiteral("ldconfig")))
+            << file.toStdString();
 }
 
 TEST_F(Package, UpgradesRunsAndIsRemovedWithoutLeftovers) {

@@ -284,10 +284,26 @@ TEST_F(Instances, APathThatNobodyTakesIsNotDroppedSilently) {
 }
 
 TEST_F(Instances, HelpAndVersionPrintAndEnd) {
-    Start(first, {QStringLiteral("--help")});
-    ASSERT_TRUE(first.waitForFinished(10000));
-    EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_TRUE(first.readAllStandardOutput().startsWith("usage: quillet"));
+    // The usage is in the user's language, the variables read as gettext reads them.
+    const struct {
+        const char* lcAll;
+        const char* lang;
+        const char* usage;
+    } locales[] = {{"", "C.UTF-8", "usage: quillet"},
+                   {"", "ja_JP.UTF-8", "使い方: quillet"},
+                   {"C", "ja_JP.UTF-8", "usage: quillet"}};
+    for (const auto& locale : locales) {
+        Start(first, {QStringLiteral("--help")}, {}, QStringLiteral(QUILLET_BIN),
+              [&](QProcessEnvironment& env) {
+                  env.insert(QStringLiteral("LC_ALL"), QString::fromUtf8(locale.lcAll));
+                  env.insert(QStringLiteral("LC_MESSAGES"), QString());
+                  env.insert(QStringLiteral("LANG"), QString::fromUtf8(locale.lang));
+              });
+        ASSERT_TRUE(first.waitForFinished(10000));
+        EXPECT_EQ(first.exitCode(), 0);
+        const QByteArray usage = first.readAllStandardOutput();
+        EXPECT_TRUE(usage.startsWith(locale.usage)) << locale.lang << ": " << usage.toStdString();
+    }
     Start(second, {QStringLiteral("--version")});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);

@@ -38,6 +38,9 @@ protected:
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
+        // A Japanese user: LANG decides only while the other two are unset.
+        env.remove(QStringLiteral("LC_ALL"));
+        env.remove(QStringLiteral("LC_MESSAGES"));
         env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
         return env;
     }
@@ -257,7 +260,8 @@ TEST_F(Program, BadArgumentsGiveUsage) {
         p.start(QStringLiteral(QUILLET_BIN), args);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 2);
-        EXPECT_TRUE(p.readAllStandardError().contains("usage: quillet"));
+        // The user's language: the usage follows the error in Japanese.
+        EXPECT_TRUE(p.readAllStandardError().contains("使い方: quillet"));
     }
 }
 

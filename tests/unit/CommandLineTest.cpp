@@ -59,6 +59,72 @@ TEST(CommandLine, HelpAndVersionAloneAreOptions) {
     }
 }
 
+struct LocaleCase {
+    const char* label;
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    UsageLanguage language;
+};
+
+void PrintTo(const LocaleCase& row, std::ostream* os) {
+    *os << row.label;
+}
+
+class UsageLanguageTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(UsageLanguageTest, FollowsTheLocaleAsGettextReadsIt) {
+    const LocaleCase& c = GetParam();
+    EXPECT_EQ(UsageLanguageOf(QString::fromUtf8(c.lcAll), QString::fromUtf8(c.lcMessages),
+                              QString::fromUtf8(c.lang)),
+              c.language);
+}
+
+constexpr auto En = UsageLanguage::English;
+constexpr auto Ja = UsageLanguage::Japanese;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsageLanguageTest,
+    ::testing::Values(LocaleCase{"nothing_set", "", "", "", En},
+                      LocaleCase{"lang_japanese", "", "", "ja_JP.UTF-8", Ja},
+                      LocaleCase{"lang_japanese_euc", "", "", "ja_JP.eucJP", Ja},
+                      LocaleCase{"lang_bare_ja", "", "", "ja", Ja},
+                      LocaleCase{"lang_ja_with_codeset", "", "", "ja.UTF-8", Ja},
+                      LocaleCase{"lang_ja_with_modifier", "", "", "ja_JP@cjknarrow", Ja},
+                      LocaleCase{"lang_english", "", "", "en_US.UTF-8", En},
+                      LocaleCase{"lang_c", "", "", "C.UTF-8", En},
+                      LocaleCase{"lang_posix", "", "", "POSIX", En},
+                      LocaleCase{"not_a_prefix_match", "", "", "jam_JM.UTF-8", En},
+                      LocaleCase{"messages_over_lang", "", "ja_JP.UTF-8", "en_US.UTF-8", Ja},
+                      LocaleCase{"messages_c_over_lang", "", "C", "ja_JP.UTF-8", En},
+                      LocaleCase{"all_over_messages", "C", "ja_JP.UTF-8", "ja_JP.UTF-8", En},
+                      LocaleCase{"all_japanese", "ja_JP.UTF-8", "en_GB.UTF-8", "C", Ja},
+                      LocaleCase{"empty_all_is_unset", "", "", "ja_JP.UTF-8", Ja}),
+    [](const ::testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.label); });
+
+TEST(CommandLine, UsageTextsSayTheSameInBothLanguages) {
+    const QString english = UsageText(UsageLanguage::English);
+    const QString japanese = UsageText(UsageLanguage::Japanese);
+    EXPECT_TRUE(english.startsWith(QStringLiteral("usage: quillet [PATH]\n")));
+    EXPECT_TRUE(japanese.startsWith(QStringLiteral("使い方: quillet [PATH]\n")));
+    EXPECT_TRUE(japanese.contains(QStringLiteral("プレビューします")));
+    // The same command lines, each option named in both.
+    const auto commandLines = [](const QString& text) {
+        QStringList lines;
+        for (const QString& line : text.split(u'\n')) {
+            const qsizetype at = line.indexOf(QStringLiteral("quillet "));
+            if (at >= 0)
+                lines << line.mid(at);
+        }
+        return lines;
+    };
+    EXPECT_EQ(commandLines(japanese), commandLines(english));
+    EXPECT_EQ(commandLines(english).size(), 4);
+    EXPECT_TRUE(japanese.contains(QStringLiteral("./NAME")));
+    for (const QString& text : {english, japanese})
+        EXPECT_TRUE(text.endsWith(u'\n'));
+}
+
 struct AbsoluteCase {
     const char* label;
     const char16_t* argument;

@@ -47,11 +47,13 @@ TEST_P(ExecQuotingTest, FileRoundTripKeepsTheTarget) {
     entry.name = argument;
     entry.exec = QuoteExecArgument(argument) + QStringLiteral(" %f");
     entry.path = argument;
+    entry.icon = argument; // an icon file's path is any path
     const auto read = ParseDesktopEntry(FormatDesktopEntry(entry));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->exec, entry.exec);
     EXPECT_EQ(read->name, argument);
     EXPECT_EQ(read->path, argument);
+    EXPECT_EQ(read->icon, argument);
     if (argument.startsWith(u'/')) {
         EXPECT_EQ(DesktopEntryTarget(*read), argument);
     }
@@ -72,9 +74,10 @@ TEST(DesktopEntryTest, QuotesAsDesktopsExpect) {
     entry.name = QStringLiteral("表示");
     entry.exec = QuoteExecArgument(QStringLiteral("/opt/a\\b")) + QStringLiteral(" %f");
     entry.path = QStringLiteral("/opt/");
+    entry.icon = QStringLiteral("/opt/a\\b.svg");
     EXPECT_EQ(FormatDesktopEntry(entry),
               QStringLiteral("[Desktop Entry]\nType=Application\nName=表示\n"
-                             "Exec=\"/opt/a\\\\\\\\b\" %f\nPath=/opt/\n")
+                             "Exec=\"/opt/a\\\\\\\\b\" %f\nPath=/opt/\nIcon=/opt/a\\\\b.svg\n")
                   .toUtf8());
 }
 

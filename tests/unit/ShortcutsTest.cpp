@@ -4,6 +4,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/Paths.h"
 #include "shell/LnkFile.h"
+#include "shell/ShortcutIcon.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,92 @@ TEST_F(ShortcutsTest, OtherFoldersGetTheDroppedFileArgumentOnly) {
         EXPECT_EQ(ResolveShortcut(row.file), program) << row.label;
     }
 }
+
+// Both shortcuts the menu writes show the program's icon; from a build tree
+// that is the icon file beside the program.
+TEST_F(ShortcutsTest, TheProgramsOwnShortcutsCarryItsIcon) {
+    const QString program = RunningProgramPath();
+    for (const QString& folder : {startup, desktop}) {
+        ASSERT_TRUE(CreateShortcut(program, folder, QStringLiteral("Quillet")));
+        const auto entry = ParseDesktopEntry(Contents(folder + QStringLiteral("/Quillet.desktop")));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->icon, ExtractFilePath(program) + QStringLiteral("jp.vantreel.Quillet.svg"))
+            << folder.toStdString();
+        EXPECT_TRUE(Contents(entry->icon).contains("<svg")) << entry->icon.toStdString();
+    }
+    // Another program's shortcut does not pass for Quillet.
+    ASSERT_TRUE(CreateShortcut(QStringLiteral("/usr/bin/viewer"), desktop, QStringLiteral("V")));
+    EXPECT_TRUE(ParseDesktopEntry(Contents(desktop + QStringLiteral("/V.desktop")))->icon.isNull());
+}
+
+struct IconCase {
+    const char* label;
+    const char* programFolder;
+    QStringList dataDirs;
+    QStringList files; // the files that exist
+    const char* icon;
+};
+
+void PrintTo(const IconCase& row, std::ostream* os) {
+    *os << row.label;
+}
+
+const QString ThemedSvg = QStringLiteral("/icons/hicolor/scalable/apps/jp.vantreel.Quillet.svg");
+
+const IconCase IconCases[] = {
+    {"package",
+     "/usr/lib/quillet/",
+     {"/usr/local/share", "/usr/share"},
+     {"/usr/share" + ThemedSvg},
+     "jp.vantreel.Quillet"},
+    {"user_install",
+     "/home/u/.local/lib/quillet/",
+     {"/home/u/.local/share/", "/usr/share"},
+     {"/home/u/.local/share" + ThemedSvg},
+     "jp.vantreel.Quillet"},
+    {"prefix_the_desktop_does_not_read",
+     "/opt/q/lib/quillet/",
+     {"/usr/share"},
+     {"/opt/q/share" + ThemedSvg, "/usr/share" + ThemedSvg},
+     "/opt/q/share/icons/hicolor/"
+     "scalable/apps/jp.vantreel.Quillet.svg"},
+    {"another_prefix_has_the_icon",
+     "/opt/q/lib/quillet/",
+     {"/usr/share"},
+     {"/usr/share" + ThemedSvg},
+     ""},
+    {"build_tree",
+     "/src/build/bin/",
+     {"/usr/share"},
+     {"/src/build/bin/jp.vantreel.Quillet.svg"},
+     "/src/build/bin/jp.vantreel.Quillet.svg"},
+    {"install_wins_over_a_stray_copy",
+     "/usr/lib/quillet/",
+     {"/usr/share"},
+     {"/usr/lib/quillet/jp.vantreel.Quillet.svg", "/usr/share" + ThemedSvg},
+     "jp.vantreel.Quillet"},
+    {"nothing", "/src/build/bin/", {"/usr/share"}, {}, ""},
+    {"unknown_program_folder",
+     "",
+     {"/usr/share"},
+     {"/icons/hicolor/scalable/apps/jp.vantreel.Quillet.svg"},
+     ""},
+};
+
+class ShortcutIconTest : public testing::TestWithParam<IconCase> {};
+
+TEST_P(ShortcutIconTest, NamesAnIconThatResolves) {
+    const IconCase& row = GetParam();
+    const QStringList files = row.files;
+    EXPECT_EQ(ShortcutIconFor(QString::fromUtf8(row.programFolder), row.dataDirs,
+                              [&files](const QString& path) { return files.contains(path); }),
+              QString::fromUtf8(row.icon));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ShortcutIconTest, testing::ValuesIn(IconCases),
+                         [](const testing::TestParamInfo<IconCase>& row) {
+                             return std::string(row.param.label);
+                         });
 
 TEST_F(ShortcutsTest, ExecLineDecision) {
     const QString program = QStringLiteral("/opt/q/quillet");

@@ -1,13 +1,19 @@
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "shell/AboutAddress.h"
 #include "shell/Unit2.h"
 #include "support/XdgSandbox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEnterEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -82,7 +88,7 @@ TEST_F(VersionFormTest, WindowIsAFixedDialogWithOnlyACloseButton) {
 struct ControlRow {
     const char* name;
     QRect bounds;
-    const char16_t* text; // nullptr: the picture
+    const char16_t* text; // nullptr: the picture, or a text of its own test
     int pixelSize;
     std::optional<QRgb> colour; // nullopt: the window text colour
 };
@@ -96,7 +102,7 @@ const ControlRow ControlRows[] = {
     {"Label2", {268, 72, 113, 33}, u"Ver 1.51", 27, 0xFF0000},
     {"Image1", {24, 56, 65, 65}, nullptr, 0, std::nullopt},
     {"Label3", {182, 136, 199, 25}, u"Vantreel", 21, 0x0000FF},
-    {"LblURL", {83, 167, 298, 16}, u"https://quillet.example.org/", 13, 0x000000},
+    {"LblURL", {83, 167, 298, 16}, nullptr, 13, 0x000000},
 };
 
 class VersionFormControlTest : public VersionFormTest,
@@ -111,11 +117,13 @@ TEST_P(VersionFormControlTest, IsPlacedAsDesigned) {
     auto* control = form.findChild<QWidget*>(QString::fromLatin1(row.name));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->geometry(), row.bounds);
-    if (row.text == nullptr)
+    if (row.pixelSize == 0)
         return;
     auto* label = qobject_cast<QLabel*>(control);
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), QString::fromUtf16(row.text));
+    if (row.text != nullptr) {
+        EXPECT_EQ(label->text(), QString::fromUtf16(row.text));
+    }
     EXPECT_EQ(label->font().pixelSize(), row.pixelSize);
     EXPECT_TRUE(label->font().bold());
     EXPECT_EQ(label->font().families(), DesignFont(row.pixelSize).families());
@@ -212,16 +220,60 @@ TEST_F(VersionFormTest, LinkWithoutHandlerShowsTheFailureOnTop) {
     EXPECT_EQ(owners[0], &form);
 }
 
-TEST_F(VersionFormTest, LinkStartsTheAddressHandler) {
-    XdgSandbox box;
-    box.AddHandler(QStringLiteral("browser"), QStringLiteral("x-scheme-handler/https"),
-                   QStringLiteral("%u"));
+// There is no web site: the address is the Japanese documentation, which a
+// build tree keeps beside the program, and it fits the label whole.
+TEST_F(VersionFormTest, AddressIsTheDocumentationBesideTheProgram) {
     TVersionForm form;
-    form.LblURLClick();
-    const std::optional<HandlerRun> run = box.WaitForRun(QStringLiteral("browser"));
-    ASSERT_TRUE(run) << "the browser was not started";
-    EXPECT_EQ(run->arguments, QStringList{form.LblURL->text()});
-    EXPECT_TRUE(messages.isEmpty());
+    const QString document = ExtractFilePath(RunningProgramPath()) + QStringLiteral("README.ja.md");
+    EXPECT_TRUE(QFileInfo(document).isFile()) << document.toStdString();
+    EXPECT_EQ(form.LinkAddress, QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded));
+    EXPECT_EQ(QUrl(form.LinkAddress).toLocalFile(), document);
+    const QString shown = form.LblURL->text();
+    const QString readable = QUrl::fromLocalFile(document).toString();
+    if (QFontMetrics(form.LblURL->font()).horizontalAdvance(readable) <= 298) {
+        EXPECT_EQ(shown, readable);
+    }
+    EXPECT_LE(QFontMetrics(form.LblURL->font()).horizontalAdvance(shown), 298)
+        << shown.toStdString();
+    // The package's address fits whole.
+    const QString packaged = QStringLiteral("file:///usr/share/doc/quillet/README.ja.md");
+    EXPECT_EQ(ShownAddress(packaged, form.LblURL->font(), form.LblURL->width()), packaged);
+}
+
+// The document opens in its program, whatever the label could show of its
+// address: a long one is shortened in the middle, keeping the document's name.
+TEST_F(VersionFormTest, LinkOpensTheWholeAddressWithTheDocumentsProgram) {
+    XdgSandbox box;
+    box.AddHandler(QStringLiteral("reader"), QStringLiteral("text/markdown"), QStringLiteral("%f"));
+    const struct {
+        const char* label;
+        QString document; // below the sandbox
+        bool shortened;
+    } rows[] = {
+        {"short", QStringLiteral("doc/README.ja.md"), false},
+        {"too_wide",
+         QStringLiteral("share/doc/") + QString(120, u'd') +
+             QStringLiteral("/ドキュメント 100% #1/README.ja.md"),
+         true},
+    };
+    for (const auto& row : rows) {
+        const QString document = box.Path(row.document);
+        ASSERT_TRUE(box.Write(row.document, "# Quillet\n")) << row.label;
+        TVersionForm form;
+        form.SetAddress(QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded));
+        const QString shown = form.LblURL->text();
+        EXPECT_LE(QFontMetrics(form.LblURL->font()).horizontalAdvance(shown), 298) << row.label;
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("file:///"))) << row.label;
+        EXPECT_EQ(shown.contains(u'…'), row.shortened) << row.label << ": " << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("/README.ja.md")))
+            << row.label << ": " << shown.toStdString();
+        Click(form.LblURL, QPoint(20, 8));
+        const std::optional<HandlerRun> run = box.WaitForRun(QStringLiteral("reader"));
+        ASSERT_TRUE(run) << row.label << ": the reader was not started";
+        EXPECT_EQ(run->arguments, QStringList{document}) << row.label;
+        EXPECT_TRUE(messages.isEmpty()) << row.label;
+        QFile::remove(box.Path(QStringLiteral("records/reader.done"))); // the next row's run
+    }
 }
 
 TEST_F(VersionFormTest, IsCentredOnTheScreenEveryTimeItIsShown) {
