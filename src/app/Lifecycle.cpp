@@ -60,6 +60,9 @@ void TQuilletMainForm::FormDestroy() {
     }
 }
 
+// The window comes forward the way the desktop's own taskbar brings one, never
+// by input made up for it: a click would move the user's pointer and land on
+// whatever lies over the title bar.
 void TQuilletMainForm::ActivateMainWindow() {
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     show();
@@ -68,18 +71,10 @@ void TQuilletMainForm::ActivateMainWindow() {
     SetWindowAbove(id, true);
     QCoreApplication::processEvents();
     SetWindowAbove(id, false);
-    if (!WindowManagerRunning()) {
-        // No window manager: there is no title bar to click.
+    // Off X11 the toolkit asks the compositor, with the activation token the
+    // program was started with when there is one.
+    if (!ActivateWindow(id))
         activateWindow();
-        return;
-    }
-    const ScreenSize screen = PrimaryScreenSize();
-    const QRect frame = frameGeometry();
-    const int x =
-        PixelOfNormalised(NormalisedCoordinate(frame.left() + 50, screen.width), screen.width);
-    const int y =
-        PixelOfNormalised(NormalisedCoordinate(frame.top() + 10, screen.height), screen.height);
-    ClickAt(x, y);
 }
 
 } // namespace quillet

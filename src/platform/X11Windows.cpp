@@ -4,9 +4,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <cfenv>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -123,32 +120,6 @@ ScreenSize PrimaryScreenSize() {
     return {DisplayWidth(d, screen), DisplayHeight(d, screen)};
 }
 
-void ClickAt(int x, int y) {
-    Display* d = OwnDisplay();
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!d || !XTestQueryExtension(d, &event, &error, &major, &minor))
-        return;
-    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
-    XTestFakeButtonEvent(d, Button1, True, CurrentTime);
-    XTestFakeButtonEvent(d, Button1, False, CurrentTime);
-    XFlush(d);
-}
-
-int NormalisedCoordinate(int position, int size) {
-    if (size <= 0)
-        return 0;
-    const double factor = 65535.0 / size;
-    const int mode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double rounded = std::nearbyint(factor * position);
-    std::fesetround(mode);
-    return static_cast<int>(rounded);
-}
-
-int PixelOfNormalised(int normalised, int size) {
-    return static_cast<int>(std::lround(double(normalised) * size / 65535.0));
-}
-
 namespace {
 
 // The client windows below W (W itself when it is one), depth first.
@@ -179,7 +150,80 @@ long CardinalProperty(Display* d, Window w, const char* name) {
     return *reinterpret_cast<const long*>(p.data.constData());
 }
 
+// An unmapped window of our own, for the time stamps of its property changes.
+class StampWindow {
+public:
+    explicit StampWindow(Display* d)
+        : d_(d), window_(XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0)),
+          property_(Intern(d, "_QUILLET_TIME_STAMP")) {
+        XSelectInput(d, window_, PropertyChangeMask);
+    }
+    ~StampWindow() { XDestroyWindow(d_, window_); }
+    StampWindow(const StampWindow&) = delete;
+    StampWindow& operator=(const StampWindow&) = delete;
+
+    // The server's time now: appending nothing to a property changes nothing
+    // but still has the server announce the change with its time.
+    Time Now() const {
+        XChangeProperty(d_, window_, property_, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+        XEvent ev;
+        XIfEvent(d_, &ev, &StampWindow::IsStamp,
+                 reinterpret_cast<XPointer>(const_cast<StampWindow*>(this)));
+        return ev.xproperty.time;
+    }
+
+private:
+    static Bool IsStamp(Display*, XEvent* ev, XPointer self) {
+        const auto* stamp = reinterpret_cast<const StampWindow*>(self);
+        return ev->type == PropertyNotify && ev->xproperty.window == stamp->window_ &&
+               ev->xproperty.atom == stamp->property_;
+    }
+
+    Display* d_;
+    Window window_;
+    Atom property_;
+};
+
+Time ServerTime(Display* d) {
+    static const StampWindow stamp(d);
+    return stamp.Now();
+}
+
+// The user's last action on the window was now. Where the toolkit keeps that
+// time on a window of its own, named on the window, it goes there.
+void SetUserTime(Display* d, Window w, Time now) {
+    const Window timeWindow = WindowProperty(d, w, "_NET_WM_USER_TIME_WINDOW");
+    const long value = long(now);
+    XChangeProperty(d, timeWindow != 0 ? timeWindow : w, Intern(d, "_NET_WM_USER_TIME"),
+                    XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+}
+
 } // namespace
+
+// Asked by a pager or taskbar (source 2), managers let the window come to the
+// front; asked by the application itself, they may only mark it as wanting
+// attention. The pointer stays where the user left it.
+bool ActivateWindow(WindowId id) {
+    Display* d = OwnDisplay();
+    if (!d)
+        return false;
+    if (id == 0)
+        return true;
+    const auto w = static_cast<Window>(id);
+    const Time now = ServerTime(d);
+    if (WindowManagerRunning()) {
+        constexpr long FromPager = 2;
+        SetUserTime(d, w, now);
+        SendClientMessage(d, DefaultRootWindow(d), w, Intern(d, "_NET_ACTIVE_WINDOW"), FromPager,
+                          long(now), 0);
+        return true;
+    }
+    XRaiseWindow(d, w);
+    XSetInputFocus(d, w, RevertToParent, now);
+    XFlush(d);
+    return true;
+}
 
 WindowId FindProcessWindow(long long pid) {
     Display* d = OwnDisplay();

@@ -42,12 +42,11 @@ WindowId FindProcessWindow(long long pid);
 // corner is at (X, Y); the size stays. Raises it.
 void MoveWindowFrameTo(WindowId id, int x, int y);
 
-// Moves the pointer to (X, Y) on the screen and clicks the left button there.
-void ClickAt(int x, int y);
-
-// Position a click normalised to 0..65535 lands on, in pixels: the factor
-// 65535 / Size first, in floating point, rounded half to even.
-int NormalisedCoordinate(int position, int size);
-int PixelOfNormalised(int normalised, int size);
+// Brings the window to the front with the keyboard focus, the way a taskbar
+// does: a window manager is asked to activate it on the user's behalf, with
+// the server's current time as the user's last action; without one the window
+// is raised and given the focus. The pointer and the input devices are never
+// touched. False when the program does not run on an X display.
+bool ActivateWindow(WindowId id);
 
 } // namespace quillet

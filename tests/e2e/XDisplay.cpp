@@ -1,5 +1,7 @@
 #include "XDisplay.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -136,4 +138,59 @@ QImage XDisplay::Grab(WindowId window) const {
             out.setPixel(x, y, QRgb(XGetPixel(image.get(), x, y)) | 0xFF000000u);
     }
     return out;
+}
+
+QPoint XDisplay::Pointer() const {
+    Window root = 0, child = 0;
+    int x = 0, y = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    XQueryPointer(display_.get(), Root(), &root, &child, &x, &y, &winX, &winY, &mask);
+    return {x, y};
+}
+
+void XDisplay::MovePointer(QPoint where) const {
+    XWarpPointer(display_.get(), None, Root(), 0, 0, 0, 0, where.x(), where.y());
+    XSync(display_.get(), False);
+}
+
+XDisplay::WindowId XDisplay::FocusedWindow() const {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_.get(), &focus, &revert);
+    return focus == PointerRoot || focus == Root() ? 0 : focus;
+}
+
+void XDisplay::Focus(WindowId window) const {
+    XSetInputFocus(display_.get(), window, RevertToParent, CurrentTime);
+    XSync(display_.get(), False);
+}
+
+XDisplay::WindowId XDisplay::OpenWindow(const char* name, QRect area) const {
+    Display* d = display_.get();
+    const Window w = XCreateSimpleWindow(d, Root(), area.x(), area.y(), unsigned(area.width()),
+                                         unsigned(area.height()), 0, 0, WhitePixel(d, 0));
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = area.x();
+    hints.y = area.y();
+    hints.width = area.width();
+    hints.height = area.height();
+    XSetWMNormalHints(d, w, &hints);
+    XStoreName(d, w, name);
+    XMapRaised(d, w);
+    XSync(d, False);
+    return w;
+}
+
+bool XDisplay::SyncWithWindowManager(int ms) const {
+    Display* d = display_.get();
+    const Window probe = XCreateSimpleWindow(d, Root(), 0, 0, 1, 1, 0, 0, 0);
+    SendToRoot(probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+    const QDeadlineTimer deadline(ms);
+    bool answered = false;
+    while (!(answered = !Values(probe, "_NET_FRAME_EXTENTS").empty()) && !deadline.hasExpired())
+        QThread::msleep(10); // poll interval
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    return answered;
 }

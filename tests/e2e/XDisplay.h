@@ -3,6 +3,8 @@
 // and pixels of real windows, read as a window manager or a pager would.
 
 #include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -52,6 +54,25 @@ public:
 
     // The pixels of Window as the screen shows them; null when it is not viewable.
     QImage Grab(WindowId window) const;
+
+    // Where the pointer is on the screen, and putting it somewhere, as the user would.
+    QPoint Pointer() const;
+    void MovePointer(QPoint where) const;
+
+    // The window that has the keyboard focus; 0 for none or the root.
+    WindowId FocusedWindow() const;
+    // Gives Window the keyboard focus at the server's current time.
+    void Focus(WindowId window) const;
+
+    // Shows a plain top-level window named Name of this connection at Area,
+    // which a window manager keeps (the user chose it). It goes with the
+    // connection.
+    WindowId OpenWindow(const char* name, QRect area) const;
+
+    // Returns once the window manager has handled everything the display had
+    // for it before this call: a frame-extents request for a window it does
+    // not manage is answered in turn. False without an answer within Ms.
+    bool SyncWithWindowManager(int ms = 10000) const;
 
 private:
     unsigned long Atom(const char* name) const;
