@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <stdexcept>
+#include <utility>
 
 namespace quillet {
 
@@ -72,9 +73,14 @@ void TQuilletMainForm::ActivateMainWindow() {
     QCoreApplication::processEvents();
     SetWindowAbove(id, false);
     // Off X11 the toolkit asks the compositor, with the activation token the
-    // program was started with when there is one.
-    if (!ActivateWindow(id))
-        activateWindow();
+    // program or the last hand-off's sender was started with, when there is one;
+    // the toolkit takes it from the environment and removes it there.
+    const QByteArray token = std::exchange(HandOffActivationToken, QByteArray());
+    if (ActivateWindow(id))
+        return;
+    if (!token.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", token);
+    activateWindow();
 }
 
 } // namespace quillet

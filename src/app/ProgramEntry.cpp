@@ -76,6 +76,8 @@ void RunFirstInstance(TQuilletApplication& app, const QString& argument) {
     TVersionForm about(&form);
     form.VersionForm = &about;
     HandOffServer server;
+    server.OnActivationToken(
+        [&form](const QByteArray& token) { form.HandOffActivationToken = token; });
     server.Listen([&form](const QString& text) { form.ReceiveHandOff(text); });
     PreviewerDoor door({[&form](const QString& path, bool closeIfShown) {
                             form.PreviewerShowFile(path, closeIfShown);

@@ -111,6 +111,9 @@ public:
 
     // The first command-line argument, handled on the first idle event.
     QString FirstArgument;
+    // The activation token that came with the last hand-off: on a compositor that
+    // asks for one, the window comes to the front with it once.
+    QByteArray HandOffActivationToken;
     // The about window, created with the main window at start-up.
     TVersionForm* VersionForm = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "instance/RuntimeFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,30 @@ std::uint32_t handoff::LengthOf(const char* header) {
     for (int i = HeaderBytes - 1; i >= 0; --i)
         n = (n << 8) | std::uint8_t(header[i]);
     return n;
+}
+
+namespace {
+
+bool IsUsableToken(std::string_view token) {
+    return !token.empty() && token.size() <= MaxActivationTokenBytes &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
+} // namespace
+
+std::string handoff::WithActivationToken(std::string_view path, const char* token) {
+    std::string text(path);
+    if (token != nullptr && IsUsableToken(token))
+        text.append(1, '\0').append(token);
+    return text;
+}
+
+handoff::HandOffParts handoff::SplitHandOffText(std::string_view text) {
+    const size_t nul = text.find('\0');
+    if (nul == std::string_view::npos)
+        return {text, {}};
+    const std::string_view token = text.substr(nul + 1);
+    return {text.substr(0, nul), IsUsableToken(token) ? token : std::string_view()};
 }
 
 std::string handoff::Frame(std::string_view bytes) {

@@ -5,7 +5,10 @@
 // Wire format, client to server: the text's length in bytes as a 4-byte
 // little-endian unsigned integer, then exactly that many bytes: the path as the
 // file system knows it (UTF-8 for text, a name's other bytes as they are; no
-// terminator, no byte order mark added or removed). Server to client: one byte
+// terminator, no byte order mark added or removed), optionally followed by a NUL
+// and the sender's activation token, which lets the running window come to the
+// front on a compositor that asks for one (a path never holds a NUL). Server to
+// client: one byte
 // 0x01 once the running instance has taken the text, before it acts on it (the
 // preview, an error box), then the server closes the connection. A
 // server that refuses the peer or the text closes the connection without that
@@ -56,6 +59,21 @@ namespace handoff {
 
 inline constexpr char Acknowledgement = 0x01;
 inline constexpr int HeaderBytes = 4;
+
+// Longest activation token passed on, in bytes.
+inline constexpr std::size_t MaxActivationTokenBytes = 1024;
+
+// The text a sender hands over: Path, then Token when it is one worth passing on
+// (printable ASCII, not too long; a bad or absent token is left out).
+std::string WithActivationToken(std::string_view path, const char* token);
+
+// The two parts of a received text: the path, and the token ("" when none or not
+// a valid one).
+struct HandOffParts {
+    std::string_view path;
+    std::string_view activationToken;
+};
+HandOffParts SplitHandOffText(std::string_view text);
 
 // The socket's file name in the runtime folder.
 const char* SocketFileName();

@@ -43,7 +43,10 @@ std::optional<int> HandOver(std::string_view argument) {
     const std::string path =
         folder.empty() ? std::string(argument) : AbsolutePath(argument, folder);
     std::string why;
-    switch (HandOffBytes(path, &why, HandOffAnswerLimitFromEnvironment())) {
+    // The token lets the running window come forward on a compositor that asks for one.
+    const std::string text =
+        handoff::WithActivationToken(path, std::getenv("XDG_ACTIVATION_TOKEN"));
+    switch (HandOffBytes(text, &why, HandOffAnswerLimitFromEnvironment())) {
     case HandOffResult::Delivered:
         return 0;
     case HandOffResult::NoInstance:

@@ -84,6 +84,7 @@ struct Peer {
     quint32 length = 0; // announced by the header
     QByteArray payload; // what has arrived of the text
     QString text;
+    QByteArray activationToken;
     std::unique_ptr<QSocketNotifier, LaterDelete> notifier;
     std::unique_ptr<QTimer, LaterDelete> silence;
 
@@ -115,7 +116,11 @@ bool Advance(Peer& peer, const char* chunk, qsizetype n) {
 }
 
 ReadStatus Finish(Peer& peer) {
-    peer.text = FromNativeName(peer.payload);
+    const HandOffParts parts =
+        SplitHandOffText(std::string_view(peer.payload.constData(), size_t(peer.payload.size())));
+    peer.text = FromNativeName(QByteArray(parts.path.data(), qsizetype(parts.path.size())));
+    peer.activationToken =
+        QByteArray(parts.activationToken.data(), qsizetype(parts.activationToken.size()));
     peer.payload = QByteArray();
     return ReadStatus::Complete;
 }
@@ -146,6 +151,7 @@ struct HandOffServer::Impl {
     HandOffServer* q;
     std::chrono::milliseconds silenceLimit;
     Receiver receive;
+    std::function<void(const QByteArray&)> tokens;
     UniqueFd listener;
     UniqueFd folder; // where the socket is, to remove it at the end
     dev_t socketDevice = 0;
@@ -302,8 +308,11 @@ struct HandOffServer::Impl {
         if (!ready.empty())
             QueueDispatch();
         const QString text = std::move(peer->text);
+        const QByteArray token = std::move(peer->activationToken);
         ::send(peer->fd.Get(), &Acknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         peer.reset();
+        if (!token.isEmpty() && tokens)
+            tokens(token);
         receiver(text);
     }
 };
@@ -313,6 +322,10 @@ HandOffServer::HandOffServer(std::chrono::milliseconds silenceLimit, QObject* pa
 
 HandOffServer::~HandOffServer() {
     d_.reset();
+}
+
+void HandOffServer::OnActivationToken(std::function<void(const QByteArray& token)> tokens) {
+    d_->tokens = std::move(tokens);
 }
 
 bool HandOffServer::Listen(Receiver receive) {

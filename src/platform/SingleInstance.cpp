@@ -5,6 +5,7 @@
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace quillet {
@@ -40,8 +41,9 @@ QString HandOffSocketPath() {
 
 HandOffResult HandOff(const QString& text, QString* why, std::chrono::milliseconds answerLimit) {
     std::string problem;
-    const HandOffResult result =
-        HandOffBytes(ToNativeName(text).toStdString(), why ? &problem : nullptr, answerLimit);
+    const std::string bytes = handoff::WithActivationToken(ToNativeName(text).toStdString(),
+                                                           std::getenv("XDG_ACTIVATION_TOKEN"));
+    const HandOffResult result = HandOffBytes(bytes, why ? &problem : nullptr, answerLimit);
     if (why && result == HandOffResult::Failed)
         *why = QString::fromLocal8Bit(problem.c_str());
     return result;

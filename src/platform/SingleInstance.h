@@ -84,12 +84,17 @@ public:
     // is dropped, or accepting pauses briefly when there is none.
     bool Listen(Receiver receive);
 
+    // Tokens is given the activation token that came with a text, just before
+    // Receive is given the text; texts without one do not call it.
+    void OnActivationToken(std::function<void(const QByteArray& token)> tokens);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
 
-// HandOffBytes for the text's bytes as the file system knows them (ToNativeName).
+// HandOffBytes for the text's bytes as the file system knows them (ToNativeName),
+// with this process's activation token ($XDG_ACTIVATION_TOKEN) when it has one.
 HandOffResult HandOff(const QString& text, QString* why = nullptr,
                       std::chrono::milliseconds answerLimit = HandOffAnswerLimit);
 

@@ -88,4 +88,27 @@ TEST_F(LoneLauncher, HandsOverWithoutTheWindowProgram) {
     EXPECT_TRUE(third.readAllStandardError().contains("quillet-window"));
 }
 
+// A sender's activation token travels beside the path, never in it: from the
+// launcher and from a window program that finds an instance running.
+TEST_F(LoneLauncher, AnActivationTokenTravelsBesideThePath) {
+    Start(first, {});
+    ASSERT_TRUE(Shows(QStringLiteral("Quillet"), QStringLiteral("Quillet")));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(HandOffSocket()); }));
+    const auto withToken = [](QProcessEnvironment& env) {
+        env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("test/token_1"));
+    };
+    const QString window =
+        QFileInfo(QStringLiteral(QUILLET_BIN)).dir().filePath(QStringLiteral("quillet-window"));
+    for (const QString& program : {launcher, window}) {
+        const QString name = QFileInfo(program).fileName() + QStringLiteral("-token.xyz");
+        QFile file(home.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        Start(second, {name}, {}, program, withToken);
+        ASSERT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        EXPECT_TRUE(Shows(name + QStringLiteral("のプレビュー"), QStringLiteral("token.xyz")))
+            << program.toStdString();
+    }
+}
+
 } // namespace

@@ -207,6 +207,19 @@ TEST_F(Lifecycle, ActivationRestoresAMinimisedWindow) {
     EXPECT_TRUE(form->isVisible());
 }
 
+// Off X11 the hand-off's token goes to the toolkit's activation request, which
+// reads it from the environment; it serves one activation only.
+TEST_F(Lifecycle, AHandedOverTokenServesTheNextActivationOnly) {
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    form->HandOffActivationToken = "mutter/17_TIME0";
+    form->ActivateMainWindow();
+    EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"), "mutter/17_TIME0");
+    EXPECT_TRUE(form->HandOffActivationToken.isEmpty());
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    form->ActivateMainWindow();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+}
+
 TEST_F(Lifecycle, HandedOverTextIsPreviewedAndErrorsAreShown) {
     const QString file = MakeFile(QStringLiteral("handed.xyz"));
     form->ReceiveHandOff(file);
