@@ -4,6 +4,7 @@
 
 #include "ProgramHome.h"
 #include "WindowManager.h"
+#include "Windows.h"
 #include "XDisplay.h"
 
 #include <QDir>
@@ -103,11 +104,13 @@ protected:
     }
 
     // Hands Path over to the running instance as a second start would, and
-    // waits until the running instance has shown it (the second one ends only then).
+    // waits until the running instance shows it (the second start ends as soon
+    // as the path is taken).
     void HandOver(const QString& path) {
         Start(second, {path});
         ASSERT_TRUE(second.waitForFinished(30000)) << "the hand-off did not end";
         ASSERT_EQ(second.exitCode(), 0);
+        ASSERT_TRUE(ShowsPreviewOf(xdotool, path, 20000)) << path.toStdString();
     }
 
     XDisplay::WindowId Active() const {

@@ -22,13 +22,21 @@ bool Decides(const QString& name) {
            name.endsWith(QStringLiteral("mimeapps.list"));
 }
 
+// Fontconfig finds the system's fonts by their own path and also looks in
+// XDG_DATA_DIRS: a link there would be a second font folder that nobody has
+// indexed, scanned anew by every program started (seconds, with the CJK
+// fonts) and cached in the system's cache under the run's temporary name.
+bool Duplicates(const QString& name) {
+    return name == u"fonts";
+}
+
 void LinkEntries(const QString& from, const QString& into) {
     if (!QDir().mkpath(into))
         throw std::runtime_error("cannot make the test desktop");
     const QStringList names =
         QDir(from).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& name : names) {
-        if (!Decides(name))
+        if (!Decides(name) && !Duplicates(name))
             QFile::link(from + u'/' + name, into + u'/' + name);
     }
 }

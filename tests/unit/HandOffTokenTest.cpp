@@ -83,9 +83,11 @@ TEST_F(HandOffTest, TheTokenReachesTheInstanceBeforeThePath) {
     EXPECT_EQ(HandOffBeside(u"/tmp/a.txt"_qs), HandOffResult::Delivered);
     qunsetenv("XDG_ACTIVATION_TOKEN");
     EXPECT_EQ(HandOffBeside(u"/tmp/b.txt"_qs), HandOffResult::Delivered);
-    ServeUntil([&] { return events.size() >= 3; }, 5s);
+    // A text holding a NUL of its own: the path ends there.
+    EXPECT_EQ(HandOffBeside(u"/tmp/c"_qs + QChar(0) + u"../d"_qs), HandOffResult::Delivered);
+    ServeUntil([&] { return events.size() >= 5; }, 5s);
     EXPECT_EQ(events, (std::vector<std::string>{"token mutter/17_TIME0", "path /tmp/a.txt",
-                                                "path /tmp/b.txt"}));
+                                                "path /tmp/b.txt", "token ../d", "path /tmp/c"}));
 }
 
 } // namespace

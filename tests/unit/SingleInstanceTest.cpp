@@ -230,7 +230,6 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"switch_text", [] { return u"/S"_qs; }},
         TextCase{"outside_the_basic_plane", [] { return u"/写真/😀𠮷.png"_qs; }},
         TextCase{"leading_byte_order_mark", [] { return QChar(0xFEFF) + u"/x/a.txt"_qs; }},
-        TextCase{"embedded_nul", [] { return u"/x/a"_qs + QChar(0) + u"b"_qs; }},
         TextCase{"hundred_kilobytes",
                  [] { return u"/深い"_qs.repeated(100 * 1024 / 7) + u"/end.txt"_qs; }},
         TextCase{"longest_allowed", [] { return QString(qsizetype(MaxHandOffBytes), u'x'); }}),

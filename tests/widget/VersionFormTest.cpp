@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -245,20 +247,27 @@ TEST_F(VersionFormTest, AddressIsTheDocumentationBesideTheProgram) {
 TEST_F(VersionFormTest, LinkOpensTheWholeAddressWithTheDocumentsProgram) {
     XdgSandbox box;
     box.AddHandler(QStringLiteral("reader"), QStringLiteral("text/markdown"), QStringLiteral("%f"));
+    // The sandbox's name is random and may be wide: the short address is below
+    // a folder whose name is as short as the installed one's.
+    const QTemporaryDir shortRoot(QStringLiteral("/tmp/qXXXXXX"));
+    ASSERT_TRUE(shortRoot.isValid());
     const struct {
         const char* label;
-        QString document; // below the sandbox
+        QString document;
         bool shortened;
     } rows[] = {
-        {"short", QStringLiteral("doc/README.ja.md"), false},
+        {"short", shortRoot.filePath(QStringLiteral("doc/README.ja.md")), false},
         {"too_wide",
-         QStringLiteral("share/doc/") + QString(120, u'd') +
-             QStringLiteral("/ドキュメント 100% #1/README.ja.md"),
+         box.Path(QStringLiteral("share/doc/") + QString(120, u'd') +
+                  QStringLiteral("/ドキュメント 100% #1/README.ja.md")),
          true},
     };
     for (const auto& row : rows) {
-        const QString document = box.Path(row.document);
-        ASSERT_TRUE(box.Write(row.document, "# Quillet\n")) << row.label;
+        const QString& document = row.document;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(document).path())) << row.label;
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("# Quillet\n") > 0) << row.label;
+        file.close();
         TVersionForm form;
         form.SetAddress(QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded));
         const QString shown = form.LblURL->text();
