@@ -1,5 +1,6 @@
 #include "shell/ShortcutIcon.h"
 
+#include "platform/OwnProgram.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -10,7 +11,7 @@ namespace quillet {
 namespace {
 
 QString IconFileName() {
-    return QString::fromUtf16(ProgramIconName) + QStringLiteral(".svg");
+    return QString::fromLatin1(QuilletAppId) + QStringLiteral(".svg");
 }
 
 } // namespace
@@ -24,7 +25,7 @@ QString ShortcutIconFor(const QString& programFolder, const QStringList& dataDir
     if (isFile(themed)) {
         for (const QString& dir : dataDirs) {
             if (QDir::cleanPath(dir) == share)
-                return QString::fromUtf16(ProgramIconName);
+                return QString::fromLatin1(QuilletAppId);
         }
         return themed;
     }

@@ -9,9 +9,6 @@
 
 namespace quillet {
 
-// The icon's name in the hicolor theme, as the install puts it there.
-inline constexpr char16_t ProgramIconName[] = u"jp.vantreel.Quillet";
-
 // The Icon value for a shortcut to the program in ProgramFolder (with a trailing
 // delimiter). The install's icon (PREFIX/share/icons/hicolor/scalable/apps, the
 // program folder being PREFIX/lib/quillet) by name when PREFIX/share is one of
