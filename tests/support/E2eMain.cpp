@@ -7,6 +7,6 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    const quillet::test::HermeticDesktop desktop;
+    quillet::test::UseHermeticDesktop();
     return RUN_ALL_TESTS();
 }

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     UsePrivateHome(home);
-    const quillet::test::HermeticDesktop desktop;
+    quillet::test::UseHermeticDesktop();
     quillet::PrepareProcessEnvironment();
     quillet::TQuilletApplication app(argc, argv);
     return RUN_ALL_TESTS();
