@@ -1,5 +1,6 @@
 #include "CompoundFile.h"
 
+#include "EntryName.h"
 #include "ReadError.h"
 
 #include <algorithm>
@@ -196,8 +197,9 @@ QByteArray CompoundStream(const std::string& path, const QString& name, qsizetyp
     const std::vector<Entry> entries = reader.directory();
     const auto root =
         std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.type == 5; });
-    const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [&name](const Entry& e) { return e.type == 2 && e.name == name; });
+    const auto it = std::find_if(entries.begin(), entries.end(), [&name](const Entry& e) {
+        return e.type == 2 && SameEntryName(e.name, name);
+    });
     if (it == entries.end() || root == entries.end())
         throw ReadError("the compound file has no stream " + name.toStdString());
     if (qsizetype(it->size) > cap)

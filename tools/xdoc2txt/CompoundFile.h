@@ -15,7 +15,7 @@ bool IsCompoundFile(QByteArrayView head);
 // Throws ReadError when the directory cannot be read.
 QStringList CompoundStreamNames(const std::string& path);
 
-// The bytes of the stream named Name; throws ReadError when it is missing,
+// The bytes of the stream named Name in any case; throws ReadError when it is missing,
 // damaged or larger than Cap.
 QByteArray CompoundStream(const std::string& path, const QString& name, qsizetype cap);
 

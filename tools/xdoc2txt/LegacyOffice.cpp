@@ -1,6 +1,7 @@
 #include "LegacyOffice.h"
 
 #include "CompoundFile.h"
+#include "EntryName.h"
 #include "ReadError.h"
 #include "SlideText.h"
 #include "platform/UniqueFd.h"
@@ -79,13 +80,12 @@ std::string FirstLine(const QByteArray& text) {
 } // namespace
 
 std::vector<std::string> LegacyCommand(const QStringList& streams, const std::string& path) {
-    if (streams.contains(QStringLiteral("EncryptedPackage")) ||
-        streams.contains(QStringLiteral("EncryptionInfo")) ||
-        streams.contains(QStringLiteral("EncryptedSummary")))
+    if (HasEntryNamed(streams, u"EncryptedPackage") || HasEntryNamed(streams, u"EncryptionInfo") ||
+        HasEntryNamed(streams, u"EncryptedSummary"))
         throw ReadError("the document is encrypted");
-    if (streams.contains(QStringLiteral("WordDocument")))
+    if (HasEntryNamed(streams, u"WordDocument"))
         return {"catdoc", "-d", "utf-8", "-w", path};
-    if (streams.contains(QStringLiteral("Workbook")) || streams.contains(QStringLiteral("Book")))
+    if (HasEntryNamed(streams, u"Workbook") || HasEntryNamed(streams, u"Book"))
         return {"xls2csv", "-d", "utf-8", "-q", "0", "-c", "\t", "-b", "\n", path};
     return {};
 }
@@ -129,7 +129,7 @@ QString ReadLegacyOffice(const std::string& path) {
         return QString::fromUtf8(RunTool(command));
     // The slide shows' tool misses most text; their text records are simple to walk.
     const QString slides = QStringLiteral("PowerPoint Document");
-    if (streams.contains(slides))
+    if (HasEntryNamed(streams, slides))
         return SlideShowText(CompoundStream(path, slides, MaxToolOutput));
     return {};
 }
