@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -64,9 +65,10 @@ std::unique_ptr<QFile> OpenLargest(QImageReader& reader, const QString& path) {
     for (int i = 0; i < count; ++i) {
         if (!reader.jumpToImage(i))
             break;
-        const QSize s = reader.size();
-        if (qint64(s.width()) * s.height() > bestArea) {
-            bestArea = qint64(s.width()) * s.height();
+        const std::optional<QSize> s = ShownPictureSize(reader.size(), false);
+        const qint64 area = s ? qint64(s->width()) * s->height() : -1;
+        if (area > bestArea) {
+            bestArea = area;
             best = i;
         }
     }
@@ -103,13 +105,35 @@ QImage Shrink(const QImage& whole, QSize target) {
     return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QSize ValidSize(QSize size, const QString& path) {
-    if (!size.isValid() || size.isEmpty())
+QSize MetafileShownSize(const QByteArray& meta, const QString& path) {
+    const std::optional<QSize> size = ShownPictureSize(MetafileSize(meta).value_or(QSize()), false);
+    if (!size)
         CannotRead(path);
-    return size;
+    return *size;
+}
+
+// The reader turns the picture after decoding it, as its orientation tag says.
+bool Turned(const QImageReader& reader) {
+    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+QSize ReaderSize(const QImageReader& reader, const QString& path) {
+    const std::optional<QSize> size = ShownPictureSize(reader.size(), Turned(reader));
+    if (!size)
+        CannotRead(path);
+    return *size;
 }
 
 } // namespace
+
+std::optional<QSize> ShownPictureSize(QSize reported, bool turned) {
+    const qint64 width = reported.width();
+    const qint64 height = std::abs(qint64(reported.height()));
+    if (width < 1 || height < 1 || width > MaxPictureSide || height > MaxPictureSide)
+        return std::nullopt;
+    const QSize size{int(width), int(height)};
+    return turned ? size.transposed() : size;
+}
 
 int IconEntriesInFile(int counted, qint64 fileSize) {
     return int(std::clamp<qint64>((fileSize - 6) / 16, 0, std::max(counted, 0)));
@@ -118,16 +142,16 @@ int IconEntriesInFile(int counted, qint64 fileSize) {
 QSize PictureFileSize(const QString& path) {
     const QByteArray meta = ReadMetafile(path);
     if (!meta.isEmpty())
-        return ValidSize(MetafileSize(meta).value_or(QSize()), path);
+        return MetafileShownSize(meta, path);
     QImageReader reader;
     const std::unique_ptr<QFile> file = OpenLargest(reader, path);
-    return ValidSize(reader.size(), path);
+    return ReaderSize(reader, path);
 }
 
 QImage DecodePictureFile(const QString& path, QSize bounds) {
     const QByteArray meta = ReadMetafile(path);
     if (!meta.isEmpty()) {
-        const QSize own = ValidSize(MetafileSize(meta).value_or(QSize()), path);
+        const QSize own = MetafileShownSize(meta, path);
         const QImage image = RenderMetafile(meta, own.scaled(bounds, Qt::KeepAspectRatio));
         if (image.isNull())
             CannotRead(path);
@@ -135,9 +159,9 @@ QImage DecodePictureFile(const QString& path, QSize bounds) {
     }
     QImageReader reader;
     const std::unique_ptr<QFile> file = OpenLargest(reader, path);
-    const QSize own = reader.size();
-    const bool shrink = own.isValid() && !bounds.isEmpty() &&
-                        (own.width() > bounds.width() || own.height() > bounds.height());
+    const QSize own = ReaderSize(reader, path);
+    const bool shrink =
+        !bounds.isEmpty() && (own.width() > bounds.width() || own.height() > bounds.height());
     const QSize target = own.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     // The readers shrink by halves while decoding and smooth the rest row by row,
     // slower than smoothing a whole picture: one less than twice the target is
@@ -146,8 +170,9 @@ QImage DecodePictureFile(const QString& path, QSize bounds) {
     const bool holdable = qint64(own.width()) * own.height() * 4 <= SmoothWholeBytes;
     const bool whole = !shrink || (!halves && holdable) ||
                        !ShrinksWhileDecoding(reader.format(), FileHead(*file, 29));
+    // The reader scales before it turns.
     if (!whole)
-        reader.setScaledSize(target);
+        reader.setScaledSize(Turned(reader) ? target.transposed() : target);
     const QImage image = reader.read();
     if (image.isNull())
         CannotRead(path);

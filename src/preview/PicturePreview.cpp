@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMovie>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace quillet {
@@ -37,10 +38,13 @@ std::unique_ptr<QMovie> OpenAnimation(const QString& path, QSize& own) {
         movie->setDevice(file.get());
         file.release()->setParent(movie.get()); // the movie reads from it as long as it lives
     }
-    if (!movie->isValid() || !movie->jumpToFrame(0) || movie->currentImage().isNull())
+    const std::optional<QSize> size = movie->isValid() && movie->jumpToFrame(0)
+                                          ? ShownPictureSize(movie->currentImage().size(), false)
+                                          : std::nullopt;
+    if (!size)
         throw std::runtime_error(
             QStringLiteral("画像を読み込めません: %1").arg(DisplayName(path)).toStdString());
-    own = movie->currentImage().size();
+    own = *size;
     return movie;
 }
 

@@ -4,11 +4,14 @@
 #include "preview/PictureDecode.h"
 #include "support/PeakMemory.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <climits>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 
 namespace quillet {
@@ -58,10 +61,70 @@ QByteArray StripedPng(int side, int depth, int colour) {
            Chunk("IDAT", qCompress(raw, 9).mid(4)) + Chunk("IEND", {});
 }
 
+template <typename T> void PutLe(QByteArray& out, T value) {
+    QByteArray bytes(sizeof(T), '\0');
+    qToLittleEndian<T>(value, bytes.data());
+    out += bytes;
+}
+
+// The rows' colours of the top-down bitmaps below, the first stored row first.
+const QRgb kRowColours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF};
+
+// An 8-bit bitmap stored top row first (a negative height), in five bands of
+// rows of the colours above.
+QByteArray TopDownBmp(int width, int height) {
+    const int stride = (width + 3) / 4 * 4;
+    QByteArray pixels;
+    for (int y = 0; y < height; ++y)
+        pixels += QByteArray(width, char(y * 5 / height)) + QByteArray(stride - width, '\0');
+    QByteArray palette;
+    for (const QRgb c : kRowColours)
+        PutLe<quint32>(palette, c & 0xFFFFFF);
+    const quint32 offset = 14 + 40 + quint32(palette.size());
+    QByteArray out("BM");
+    PutLe<quint32>(out, offset + quint32(pixels.size()));
+    PutLe<quint32>(out, 0);
+    PutLe<quint32>(out, offset);
+    PutLe<quint32>(out, 40);
+    PutLe<qint32>(out, width);
+    PutLe<qint32>(out, -height);
+    PutLe<quint16>(out, 1);
+    PutLe<quint16>(out, 8);
+    PutLe<quint32>(out, 0);
+    PutLe<quint32>(out, quint32(pixels.size()));
+    PutLe<qint32>(out, 2835);
+    PutLe<qint32>(out, 2835);
+    PutLe<quint32>(out, 5);
+    PutLe<quint32>(out, 0);
+    return out + palette + pixels;
+}
+
+// A photo red on its left half and blue on its right, with an orientation tag
+// that turns it a quarter clockwise: shown, red is on top.
+QByteArray TurnedJpeg(QSize stored) {
+    QImage photo(stored, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    for (int y = 0; y < stored.height(); ++y)
+        for (int x = stored.width() / 2; x < stored.width(); ++x)
+            photo.setPixel(x, y, 0xFF0000FF);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 95);
+    // Exif, then a little-endian TIFF header with one entry: orientation 6.
+    const QByteArray exif = QByteArray("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0"
+                                       "\x06\0\0\0\0\0\0\0",
+                                       32);
+    QByteArray app1("\xFF\xE1", 2);
+    app1 += char((exif.size() + 2) >> 8);
+    app1 += char((exif.size() + 2) & 0xFF);
+    return jpeg.left(2) + app1 + exif + jpeg.mid(2);
+}
+
 class PictureDecode : public ::testing::Test {
 protected:
-    QString Write(const QByteArray& bytes) {
-        const QString path = dir.filePath(QStringLiteral("big.png"));
+    QString Write(const QByteArray& bytes, const char* name = "big.png") {
+        const QString path = dir.filePath(QString::fromLatin1(name));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -155,6 +218,90 @@ TEST_F(PictureDecode, OtherPicturesAreNotReadWholeToLookForAMetafile) {
     EXPECT_GE(growth, 0);
     EXPECT_LT(growth, 16 * 1024);
     EXPECT_EQ(image.size(), kBounds);
+}
+
+// A top-down bitmap reports its height negative before it is decoded: it
+// comes at its real size with its first stored row on top, also when it is
+// decoded smaller than it is.
+TEST_F(PictureDecode, ATopDownBitmapComesTheRightWayUp) {
+    const struct {
+        const char* name;
+        QSize own, bounds, decoded;
+    } rows[] = {
+        {"whole", {7, 5}, kBounds, {7, 5}},
+        {"shrunk", {1000, 800}, kBounds, {270, 216}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Write(TopDownBmp(row.own.width(), row.own.height()), "top.bmp");
+        EXPECT_EQ(PictureFileSize(path), row.own);
+        const QImage image = DecodePictureFile(path, row.bounds);
+        ASSERT_EQ(image.size(), row.decoded);
+        for (int band = 0; band < 5; ++band) {
+            const int y = row.decoded.height() * (2 * band + 1) / 10;
+            const QColor seen = image.pixelColor(row.decoded.width() / 2, y);
+            const QColor meant(kRowColours[band]);
+            EXPECT_NEAR(seen.red(), meant.red(), 8) << "band " << band;
+            EXPECT_NEAR(seen.green(), meant.green(), 8) << "band " << band;
+            EXPECT_NEAR(seen.blue(), meant.blue(), 8) << "band " << band;
+        }
+    }
+    // The project's own fixture: rows red, green, blue, yellow, magenta; the
+    // last column black.
+    const QString fixture = QStringLiteral(QUILLET_FIXTURES "/pictures/topdown-7x5.bmp");
+    const QImage image = DecodePictureFile(fixture, kBounds);
+    ASSERT_EQ(image.size(), QSize(7, 5));
+    for (int y = 0; y < 5; ++y) {
+        EXPECT_EQ(image.pixel(0, y), kRowColours[y]) << "row " << y;
+        EXPECT_EQ(image.pixel(6, y), 0xFF000000) << "row " << y;
+    }
+}
+
+// A photo turned by its orientation tag has the shown sides swapped from the
+// stored ones: its size and its decoded picture keep the shown shape, whether
+// it is shrunk after decoding or while decoding.
+TEST_F(PictureDecode, ATurnedPhotoKeepsItsShownShape) {
+    const struct {
+        const char* name;
+        QSize stored, decoded;
+    } rows[] = {
+        {"smoothed after decoding", {400, 200}, {135, 270}},
+        {"shrunk while decoding", {2000, 1000}, {135, 270}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Write(TurnedJpeg(row.stored), "turned.jpg");
+        EXPECT_EQ(PictureFileSize(path), row.stored.transposed());
+        const QImage image = DecodePictureFile(path, kBounds);
+        ASSERT_EQ(image.size(), row.decoded);
+        EXPECT_GT(qRed(image.pixel(67, 10)), 200);
+        EXPECT_GT(qBlue(image.pixel(67, 260)), 200);
+    }
+}
+
+// What readers report before decoding: only a size a picture can have is used.
+TEST(ShownPictureSize, OnlyASizeAPictureCanHaveIsUsed) {
+    const struct {
+        const char* name;
+        QSize reported;
+        bool turned;
+        std::optional<QSize> shown;
+    } rows[] = {
+        {"as reported", {64, 48}, false, QSize(64, 48)},
+        {"top-down bitmap", {127, -64}, false, QSize(127, 64)},
+        {"turned photo", {400, 200}, true, QSize(200, 400)},
+        {"longest side", {MaxPictureSide, 1}, false, QSize(MaxPictureSide, 1)},
+        {"not told", {-1, -1}, false, std::nullopt},
+        {"zero width", {0, 5}, false, std::nullopt},
+        {"zero height", {7, 0}, false, std::nullopt},
+        {"negative width", {-7, 5}, false, std::nullopt},
+        {"side too long", {MaxPictureSide + 1, 5}, false, std::nullopt},
+        {"height too long upside down", {5, -MaxPictureSide - 1}, false, std::nullopt},
+        {"widest int", {INT_MAX, 5}, false, std::nullopt},
+        {"lowest int", {5, INT_MIN}, false, std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ShownPictureSize(row.reported, row.turned), row.shown) << row.name;
 }
 
 // A damaged icon file's count is cut to the entries it has room for: each of

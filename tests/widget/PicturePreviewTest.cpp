@@ -68,8 +68,8 @@ TEST_F(PicturePreview, SizingExamples) {
 
 TEST_F(PicturePreview, EveryFormatShows) {
     for (const char* file :
-         {"wide-100x50.png", "tall-150x400.jpg", "plain-64x48.bmp", "page-80x60.tif",
-          "two-sizes.ico", "three-frames.gif", "../metafiles/inkscape-shapes.emf",
+         {"wide-100x50.png", "tall-150x400.jpg", "plain-64x48.bmp", "topdown-7x5.bmp",
+          "page-80x60.tif", "two-sizes.ico", "three-frames.gif", "../metafiles/inkscape-shapes.emf",
           "../metafiles/inkscape-shapes.wmf"}) {
         form->PreviewPath(Fixture(file));
         EXPECT_TRUE(Image()->HasPicture()) << file;
@@ -90,6 +90,41 @@ TEST_F(PicturePreview, ExtensionsInAnyLetterCase) {
         EXPECT_TRUE(Image()->HasPicture()) << name;
         EXPECT_EQ(Image()->Movie() != nullptr, QByteArray(name).endsWith("GIF")) << name;
     }
+}
+
+// A top-down bitmap reports its height negative before it is decoded; it shows
+// at twice its real size with its first stored row on top, and the whole area
+// offers it to its program.
+TEST_F(PicturePreview, ATopDownBitmapShowsTheRightWayUp) {
+    const QString path = Fixture("topdown-7x5.bmp");
+    const QRgb rows[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF};
+    const struct {
+        int slot, image;
+        QPoint at;
+    } places[] = {{-1, 0, {0, 0}}, {1, 1, {188, 0}}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.slot);
+        form->MenuRun->setEnabled(false);
+        if (place.slot == -1)
+            form->PreviewPath(path);
+        else
+            form->ShowFilePreview(path, place.slot, true);
+        ASSERT_FALSE(Image(place.image)->isHidden());
+        EXPECT_EQ(Image(place.image)->pos(), place.at);
+        EXPECT_EQ(Image(place.image)->size(), QSize(14, 10));
+        EXPECT_EQ(DrawnRect(place.image), QRect(0, 0, 14, 10));
+        const QImage picture = Image(place.image)->Picture().toImage();
+        ASSERT_EQ(picture.size(), QSize(7, 5));
+        for (int y = 0; y < 5; ++y) {
+            EXPECT_EQ(picture.pixel(0, y), rows[y]) << "row " << y;
+            EXPECT_EQ(picture.pixel(6, y), 0xFF000000) << "row " << y;
+        }
+        EXPECT_EQ(form->ShowingPictureFile[place.image], path);
+        EXPECT_EQ(form->MenuRun->isEnabled(), place.slot == -1);
+    }
+    EXPECT_EQ(form->SelectedItem, path);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(PicturePreview, IconShowsItsLargestImage) {
