@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
 
 #include <algorithm>
 
@@ -24,6 +25,11 @@ qsizetype Weight(const QString& line) {
     return line.size() + wide;
 }
 
+// Whether a double-click at Time is the second click of the press at PressTime.
+bool IsSecondClick(quint64 pressTime, quint64 time, int interval) {
+    return time >= pressTime && time - pressTime <= quint64(std::max(interval, 0));
+}
+
 } // namespace
 
 TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -36,6 +42,7 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 void TMemo::SetLines(QStringList lines) {
     lines_ = std::move(lines);
     caret_ = anchor_ = Pos{};
+    press_.reset();
     MeasureWidest();
     UpdateScrollBars();
     verticalScrollBar()->setValue(0);
@@ -108,12 +115,17 @@ TMemo::Pos TMemo::Clamped(Pos pos) const {
     return pos;
 }
 
-// The character boundary nearest to Point's x on its line.
-TMemo::Pos TMemo::PosAt(QPoint point) const {
-    Pos pos{verticalScrollBar()->value() + point.y() / LineHeight(), 0};
+QPoint TMemo::ScrollOffset() const {
+    return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+// The character boundary nearest to Point's x on its line, with the view
+// scrolled to Scroll (columns, lines).
+TMemo::Pos TMemo::PosAt(QPoint point, QPoint scroll) const {
+    Pos pos{scroll.y() + point.y() / LineHeight(), 0};
     pos = Clamped(pos);
     const QString line = lines_.value(pos.line);
-    const int x = point.x() - Margin + horizontalScrollBar()->value();
+    const int x = point.x() - Margin + scroll.x();
     const QFontMetrics metrics = fontMetrics();
     int previous = 0;
     for (int i = 1; i <= line.size(); ++i) {
@@ -268,18 +280,25 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
 void TMemo::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    MoveCaret(PosAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    press_ = Press{ScrollOffset(), event->timestamp()};
+    MoveCaret(PosAt(event->position().toPoint(), press_->scroll),
+              event->modifiers() & Qt::ShiftModifier);
 }
 
 void TMemo::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton)
-        MoveCaret(PosAt(event->position().toPoint()), true);
+        MoveCaret(PosAt(event->position().toPoint(), ScrollOffset()), true);
 }
 
+// Read against the view of its first press, when that press began it.
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    MoveCaret(PosAt(event->position().toPoint()), false);
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const bool paired = press_ && IsSecondClick(press_->time, event->timestamp(), interval);
+    const QPoint scroll = paired ? press_->scroll : ScrollOffset();
+    press_.reset();
+    MoveCaret(PosAt(event->position().toPoint(), scroll), false);
     emit DblClick();
 }
 

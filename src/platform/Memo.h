@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace quillet {
 
@@ -65,7 +66,8 @@ private:
     int LineHeight() const;
     int VisibleLines() const;
     int TextX(const Pos& pos) const;
-    Pos PosAt(QPoint point) const;
+    QPoint ScrollOffset() const;
+    Pos PosAt(QPoint point, QPoint scroll) const;
     Pos Clamped(Pos pos) const;
     void MoveCaret(Pos to, bool extend);
     bool MoveByKey(int key, Qt::KeyboardModifiers modifiers);
@@ -76,6 +78,14 @@ private:
     QStringList lines_;
     Pos caret_;
     Pos anchor_;
+    // Where the view stood when the left button last went down: the press may
+    // scroll a cut line into view, and the double-click that follows means
+    // the line that was under the pointer then.
+    struct Press {
+        QPoint scroll;
+        quint64 time = 0;
+    };
+    std::optional<Press> press_;
     int widest_ = 0; // pixels of the widest line measured so far
 };
 

@@ -321,6 +321,34 @@ TEST_F(FolderPreview, DoubleClickOrSpaceOnALinePreviewsThatFile) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+// The first click of a double-click on the cut last line scrolls that line
+// into view; the preview is still of the line that was clicked.
+TEST_F(FolderPreview, DoubleClickOnTheCutLastLinePreviewsThatLine) {
+    for (int i = 0; i < 8; ++i)
+        Text(QStringLiteral("t%1.txt").arg(i), QByteArray::number(i));
+    form->PreviewPath(Folder());
+    const QStringList lines = Lines();
+    ASSERT_EQ(lines.size(), 8);
+    TMemo* memo = form->MemoFileNameList;
+    const int height = memo->fontMetrics().lineSpacing();
+    memo->resize(memo->width(),
+                 memo->height() - memo->viewport()->height() + 3 * height + height / 2);
+    RealignChildren(memo->parentWidget());
+    ASSERT_EQ(memo->viewport()->height(), 3 * height + height / 2) << "lines 0 to 2 and half of 3";
+    // What a line's file holds: the digit of its name.
+    auto content = [&](int line) {
+        return QStringLiteral("text:") + NameOfListLine(lines[line]).mid(1, 1);
+    };
+
+    DoubleClickLine(3);
+    EXPECT_EQ(Shown(0), content(3));
+    EXPECT_EQ(form->PanelFileNameList->Caption(), NameOfListLine(lines[3]));
+    DoubleClickLine(2);
+    EXPECT_EQ(Shown(0), content(2)) << "a line in full view";
+    EXPECT_EQ(Lines(), lines) << "the list stays";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 TEST_F(FolderPreview, LinesOfProgramsAndShortcuts) {
     Text(QStringLiteral("setup.exe"));
     QDir().mkpath(Folder(QStringLiteral("inner")));

@@ -130,3 +130,83 @@ TEST_F(MemoTest, ScrollBarsCoverTheListAndFollowTheCaret) {
     EXPECT_GE(memo.horizontalScrollBar()->maximum() + memo.viewport()->width(), wide)
         << "the widest line can be scrolled into view";
 }
+
+namespace {
+
+// A list taller than its view, whose view holds two lines and half a third.
+class CutLineMemoTest : public MemoTest {
+protected:
+    void SetUp() override {
+        MemoTest::SetUp();
+        QStringList many;
+        for (int i = 0; i < 20; ++i)
+            many << QStringLiteral("%1.file-%1.txt").arg(i);
+        memo.SetLines(many);
+        const int height = memo.fontMetrics().lineSpacing();
+        memo.resize(300, memo.height() - memo.viewport()->height() + 2 * height + height / 2);
+        memo.SetCaret(5);
+        memo.SetCaret(4); // lines 4 and 5 in full, 6 cut in half
+    }
+    void Event(QEvent::Type type, QPoint at, quint64 time) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, memo.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(memo.viewport(), &event);
+    }
+    // Press, release, double-click and release at At, as quick hands send them.
+    int DoubleClickedLine(QPoint at) {
+        int line = -1;
+        const auto connection =
+            QObject::connect(&memo, &TMemo::DblClick, [&] { line = memo.CaretLine(); });
+        Event(QEvent::MouseButtonPress, at, 1000);
+        Event(QEvent::MouseButtonRelease, at, 1050);
+        Event(QEvent::MouseButtonDblClick, at, 1100);
+        Event(QEvent::MouseButtonRelease, at, 1150);
+        QObject::disconnect(connection);
+        return line;
+    }
+};
+
+} // namespace
+
+// The first click scrolls a cut line into view; the second must not land on
+// the line that scrolled in under the pointer.
+TEST_F(CutLineMemoTest, DoubleClickTakesTheLineUnderTheFirstClick) {
+    ASSERT_EQ(memo.verticalScrollBar()->value(), 4);
+    const QRect cut = memo.LineRect(6);
+    ASSERT_LT(cut.top(), memo.viewport()->height());
+    ASSERT_GT(cut.bottom(), memo.viewport()->height()) << "line 6 is cut";
+    const struct {
+        const char* where;
+        QPoint at;
+        int line;
+    } cases[] = {
+        {"top of the cut line", QPoint(5, cut.top() + 1), 6},
+        {"lowest visible pixel of the cut line", QPoint(5, memo.viewport()->height() - 1), 6},
+        {"a line in full view", memo.LineRect(5).center(), 5},
+        {"the first line", memo.LineRect(4).center(), 4},
+    };
+    for (const auto& c : cases) {
+        memo.SetCaret(5);
+        memo.SetCaret(4);
+        EXPECT_EQ(DoubleClickedLine(c.at), c.line) << c.where;
+        EXPECT_EQ(memo.SelectedText(), QString()) << c.where;
+        const QRect shown = memo.LineRect(c.line);
+        EXPECT_TRUE(memo.viewport()->rect().contains(shown.topLeft()) &&
+                    shown.bottom() < memo.viewport()->height())
+            << c.where << ": the clicked line is in full view afterwards";
+    }
+}
+
+// A double-click whose first press went elsewhere long ago reads the view as it is now.
+TEST_F(CutLineMemoTest, StalePressDoesNotSteerALaterDoubleClick) {
+    const QPoint at(5, memo.LineRect(5).center().y());
+    Event(QEvent::MouseButtonPress, QPoint(5, memo.viewport()->height() - 1), 1000);
+    Event(QEvent::MouseButtonRelease, QPoint(5, memo.viewport()->height() - 1), 1010);
+    memo.verticalScrollBar()->setValue(10);
+    int line = -1;
+    QObject::connect(&memo, &TMemo::DblClick, [&] { line = memo.CaretLine(); });
+    Event(QEvent::MouseButtonDblClick, at, 60000);
+    EXPECT_EQ(line, 11);
+}
