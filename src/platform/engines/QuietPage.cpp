@@ -27,6 +27,15 @@ void CancelAuthentication(QAuthenticator* authenticator) {
     *authenticator = QAuthenticator();
 }
 
+// Parent by parent: a dialog is a window of its own, which isAncestorOf stops at.
+bool IsOwnedBy(const QWidget* widget, const QWidget* owner) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (w == owner)
+            return true;
+    }
+    return false;
+}
+
 void StayWindowed(QWebEngineFullScreenRequest request) {
     // Either answer leaves the page out of full screen.
     if (request.toggleOn())
@@ -61,22 +70,26 @@ QuietPage::QuietPage(QWebEngineProfile* profile, QObject* parent)
             });
 }
 
-ViewDialogGuard::ViewDialogGuard(QWebEngineView* view) : QObject(view) {
+ViewDialogGuard::ViewDialogGuard(QWebEngineView* view) : QObject(view), view_(view) {
     view->installEventFilter(this);
+    // A dialog made elsewhere on the view's behalf is caught as it is shown: the
+    // show event comes before the window is put on the screen.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool ViewDialogGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ChildAdded) {
+    if (event->type() == QEvent::ChildAdded && watched == view_) {
         // Still being made: only its window type is known yet.
         QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType() && static_cast<QWidget*>(child)->windowType() == Qt::Dialog) {
+        if (child->isWidgetType() && static_cast<QWidget*>(child)->windowType() == Qt::Dialog)
             static_cast<QWidget*>(child)->setAttribute(Qt::WA_DontShowOnScreen);
-            child->installEventFilter(this);
-        }
     } else if (event->type() == QEvent::Show) {
         // Turned down once its opener has connected to its answer.
-        if (auto* dialog = qobject_cast<QDialog*>(watched))
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && IsOwnedBy(dialog, view_)) {
+            dialog->setAttribute(Qt::WA_DontShowOnScreen);
             QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+        }
     }
     return false;
 }

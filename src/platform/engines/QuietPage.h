@@ -40,6 +40,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWebEngineView* view_;
 };
 
 } // namespace quillet
