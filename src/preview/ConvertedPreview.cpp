@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "preview/Conversion.h"
 #include "text/EncodeDetect.h"
+#include "text/EncodingFallback.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ int DetectFileEncoding(const QString& path) {
     QByteArray sample = file->read(EncodingSampleLimit);
     QBuffer stream(&sample);
     stream.open(QIODevice::ReadOnly);
-    return DetectEncoding(stream, EncodingSampleLimit, 0);
+    return SettleDetectedEncoding(sample, DetectEncoding(stream, EncodingSampleLimit, 0));
 }
 
 void DeleteOutput(const QString& output) {

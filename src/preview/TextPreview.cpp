@@ -6,6 +6,7 @@
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "text/EncodeDetect.h"
+#include "text/EncodingFallback.h"
 
 #include <QBuffer>
 #include <memory>
@@ -62,6 +63,8 @@ void TQuilletMainForm::ShowTextPreview(const QString& path, int slot) {
         QBuffer stream(&all);
         stream.open(QIODevice::ReadOnly);
         encoding = DetectEncoding(stream, SampleLimit, 0);
+        encoding =
+            SettleDetectedEncoding(all.first(qMin<qsizetype>(all.size(), SampleLimit)), encoding);
     }
     edit->LoadFromBytes(std::move(bytes), CodePageForEncoding(encoding));
     ShowTextView(edit, path, slot);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -365,4 +366,33 @@ TEST_F(TextPreview, TheNoteGoesWithTheNextPreview) {
     EXPECT_TRUE(Edit()->Note().isEmpty());
     form->ShowTextPreview(MakeFile(QStringLiteral("few.txt"), "few"), -1);
     EXPECT_TRUE(Edit()->Note().isEmpty());
+}
+
+namespace {
+
+struct FixtureTextCase {
+    const char* label;
+    const char* fixture;
+    const char16_t* text;
+};
+
+} // namespace
+
+TEST_F(TextPreview, KatakanaLedgersAndUtf16WithoutMarkShowTheirText) {
+    const FixtureTextCase cases[] = {
+        {"katakana_sjis_csv", "quillet_kana_ledger_sjis.csv",
+         u"ﾌﾘｶﾞﾅ,ｷﾝｶﾞｸ\nﾔﾏﾀﾞ ﾀﾛｳ,12000\nｽｽﾞｷ ﾊﾅｺ,8500\n"},
+        {"utf16le_ascii", "quillet_ascii_utf16le_nomark.txt", u"Hello, world\n"},
+        {"utf16be_ascii", "quillet_ascii_utf16be_nomark.txt", u"Hello, world\n"},
+        {"utf16le_japanese", "quillet_japanese_utf16le_nomark.txt", u"日本語のテキスト\n"},
+        {"utf16be_japanese", "quillet_japanese_utf16be_nomark.txt", u"日本語のテキスト\n"},
+    };
+    for (const FixtureTextCase& c : cases) {
+        QFile source(QStringLiteral(QUILLET_FIXTURES "/encodings/") + QString::fromUtf8(c.fixture));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << c.label;
+        const QString name = QStringLiteral("f.") + QFileInfo(source.fileName()).suffix();
+        form->PreviewPath(MakeFile(name, source.readAll()));
+        EXPECT_EQ(Edit()->Text(), QString::fromUtf16(c.text)) << c.label;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
