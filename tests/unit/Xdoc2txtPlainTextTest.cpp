@@ -1,6 +1,7 @@
 // The converter's plain-text decision and the option table.
 
 #include "Convert.h"
+#include "EncodingChoice.h"
 #include "PlainText.h"
 #include "text/CodePage.h"
 
@@ -58,11 +59,97 @@ TEST(Xdoc2txtPlainText, AByteOrderMarkWinsOverTheOption) {
         int codePage;
         int mark;
     };
-    for (const Case& c : {Case{"\xEF\xBB\xBFx", CP_UTF8, 3}, Case{"\xFF\xFEx", CP_UTF16LE, 2},
-                          Case{"\xFE\xFFx", CP_UTF16BE, 2}, Case{"x", CP_EUC_JP, 0}}) {
+    for (const Case& c :
+         {Case{"\xEF\xBB\xBFx", CP_UTF8, 3}, Case{"\xFF\xFEx", CP_UTF16LE, 2},
+          Case{"\xFE\xFFx", CP_UTF16BE, 2},
+          Case{QByteArray("\xFF\xFE\0\0x\0\0\0", 8), CP_UTF32LE, 4},
+          Case{QByteArray("\0\0\xFE\xFF\0\0\0x", 8), CP_UTF32BE, 4}, Case{"x", CP_EUC_JP, 0}}) {
         const xdoc2txt::TextEncoding e = xdoc2txt::ChooseEncoding(c.head, CP_EUC_JP);
         EXPECT_EQ(e.codePage, c.codePage) << c.head.toHex().constData();
         EXPECT_EQ(e.markLength, c.mark);
+    }
+}
+
+struct ChoiceCase {
+    const char* name;
+    QByteArray head;
+    int hint;
+    bool cutOff;
+    int codePage;
+};
+
+class Xdoc2txtEncodingChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(Xdoc2txtEncodingChoice, ReadsTheEncodingTheBytesAreIn) {
+    const ChoiceCase& c = GetParam();
+    const xdoc2txt::TextEncoding e = xdoc2txt::ChooseEncoding(c.head, c.hint, c.cutOff);
+    EXPECT_EQ(e.codePage, c.codePage) << c.head.toHex().constData();
+    EXPECT_EQ(e.markLength, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Xdoc2txtEncodingChoice,
+    ::testing::Values(
+        ChoiceCase{"utf8UnderSjisHint", "{\"name\": \"Zo\xc3\xab\"}", CP_SHIFT_JIS, false, CP_UTF8},
+        ChoiceCase{"hungarianUnderSjisHint", "h\xc5\xb1t\xc5\x91h\xc3\xa1z", CP_SHIFT_JIS, false,
+                   CP_UTF8},
+        ChoiceCase{"sjisStaysSjis", "\x93\xfa\x96\x7b\x8c\xea", CP_SHIFT_JIS, false, CP_SHIFT_JIS},
+        ChoiceCase{"asciiKeepsTheHint", "plain", CP_EUC_JP, false, CP_EUC_JP},
+        // Only the Shift_JIS hint gives way to UTF-8 that it could also read.
+        ChoiceCase{"utf8ValidInEucHint", "Zo\xc3\xab", CP_EUC_JP, false, CP_EUC_JP},
+        ChoiceCase{"utf8InvalidInEucHint", "\xc5\x91", CP_EUC_JP, false, CP_UTF8},
+        ChoiceCase{"sjisCutAtTheHeadsEnd", "\x93\xfa\n\x96", CP_SHIFT_JIS, true, CP_SHIFT_JIS},
+        ChoiceCase{"sameBytesWholeAreWindowsText", "\x93\xfa\n\x96", CP_SHIFT_JIS, false, 1252},
+        // A file cut inside its last character is still read as what it is.
+        ChoiceCase{"utf8CutAtTheFilesEnd", "\xe6\x97\xa5\xe6\x9c", CP_SHIFT_JIS, false, CP_UTF8},
+        ChoiceCase{"xmlDeclaresSjisUnderUtf8Hint",
+                   "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x93\xfa</a>", CP_UTF8, false,
+                   CP_SHIFT_JIS},
+        ChoiceCase{"xmlDeclares1252ThatSjisCouldRead",
+                   "<?xml version='1.0' encoding='windows-1252'?><a>\xe9t\xe9t</a>", CP_SHIFT_JIS,
+                   false, 1252},
+        ChoiceCase{"xmlDeclarationTheBytesBreak",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\x93\xfa</a>", CP_SHIFT_JIS, false,
+                   CP_SHIFT_JIS},
+        ChoiceCase{"utf32le", QByteArray("1\0\0\0\xab\0\0\0\x6b\x30\0\0", 12), CP_SHIFT_JIS, false,
+                   CP_UTF32LE},
+        ChoiceCase{"utf32be",
+                   QByteArray("\0\0\0"
+                              "1\0\0\x30\x6b",
+                              8),
+                   CP_SHIFT_JIS, false, CP_UTF32BE},
+        ChoiceCase{"utf32leUnderUtf16Hint", QByteArray("1\0\0\0\n\0\0\0", 8), CP_UTF16LE, false,
+                   CP_UTF32LE},
+        ChoiceCase{"utf32leCutInAUnit", QByteArray("a\0\0\0b\0", 6), CP_SHIFT_JIS, true,
+                   CP_UTF32LE},
+        ChoiceCase{"utf16le", QByteArray("a\0\xe5\x65\n\0", 6), CP_SHIFT_JIS, false, CP_UTF16LE},
+        ChoiceCase{"utf16be", QByteArray("\0a\x65\xe5\0\n", 6), CP_EUC_JP, false, CP_UTF16BE},
+        ChoiceCase{"cp1252Quotes", "\x93Quoted\x94 isn\x92t \x96 plain\x85\r\n", CP_SHIFT_JIS,
+                   false, 1252},
+        ChoiceCase{"cp1252QuotesUnderEucHint", "\x93x\x94", CP_EUC_JP, false, 1252},
+        // Broken UTF-8 is no Windows text, and Latin-1 letters alone are no sign of it.
+        ChoiceCase{"brokenUtf8KeepsItsHint", "\xe6\x97 x \x93", CP_UTF8, false, CP_UTF8},
+        ChoiceCase{"latinLettersAlone", "caf\xe9 ", CP_SHIFT_JIS, false, CP_SHIFT_JIS},
+        ChoiceCase{"binaryKeepsTheHint", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+                   CP_SHIFT_JIS, false, CP_SHIFT_JIS},
+        ChoiceCase{"zerosKeepTheHint", QByteArray(64, '\0'), CP_SHIFT_JIS, false, CP_SHIFT_JIS}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Xdoc2txtPlainText, TheEncodingAnXmlDeclarationNames) {
+    struct Case {
+        QByteArray head;
+        int codePage;
+    };
+    for (const Case& c :
+         {Case{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", CP_UTF8},
+          Case{"<?xml version='1.0' encoding = 'shift_jis' standalone='yes'?><a/>", CP_SHIFT_JIS},
+          Case{"<?xml version=\"1.0\" encoding=\"EUC-JP\"?>", CP_EUC_JP},
+          Case{"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 1252},
+          Case{"<?xml version=\"1.0\"?><a encoding=\"utf-8\"/>", 0},
+          Case{"<?xml version=\"1.0\" encoding=\"KOI8-R\"?>", 0},
+          Case{"<?xml version=\"1.0\" encoding=\"UTF-8\"", 0}, Case{"<a encoding=\"utf-8\"?>", 0},
+          Case{" <?xml encoding=\"utf-8\"?>", 0}, Case{"<?xml encoding=utf-8?>", 0}}) {
+        EXPECT_EQ(xdoc2txt::DeclaredXmlCodePage(c.head), c.codePage) << c.head.constData();
     }
 }
 
@@ -81,7 +168,9 @@ TEST(Xdoc2txtPlainText, BlocksEndBetweenCharacters) {
           Case{"\x1b$BF|\x1b(BK\x1b$B", CP_ISO_2022_JP, 8},
           Case{QByteArray("a\0\x3d\xd8", 4), CP_UTF16LE, 2},
           Case{QByteArray("a\0b", 3), CP_UTF16LE, 2},
-          Case{QByteArray("\0a\xd8\x3d", 4), CP_UTF16BE, 2}}) {
+          Case{QByteArray("\0a\xd8\x3d", 4), CP_UTF16BE, 2},
+          Case{QByteArray("a\0\0\0b\0", 6), CP_UTF32LE, 4},
+          Case{QByteArray("\0\0\0a\0\0", 6), CP_UTF32BE, 4}}) {
         EXPECT_EQ(xdoc2txt::CharacterBoundary(c.block, c.codePage), c.boundary)
             << c.block.toHex().constData();
     }

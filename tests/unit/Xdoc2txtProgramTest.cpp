@@ -64,6 +64,47 @@ TEST_F(Xdoc2txtProgram, EachOptionDecodesItsEncodingAndAMarkWins) {
     }
 }
 
+// The text of the converter's output by its mark; empty without one.
+QString OutputText(const QByteArray& out) {
+    if (out.startsWith("\xFF\xFE"))
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(out.constData() + 2),
+                                  (out.size() - 2) / 2);
+    if (out.startsWith(Bom8()))
+        return QString::fromUtf8(out.mid(3));
+    return {};
+}
+
+TEST_F(Xdoc2txtProgram, TheBytesEncodingWinsOverAWrongOption) {
+    const QString subtitles =
+        QStringLiteral("1\r\n00:00:01,000 --> 00:00:03,000\r\nこんにちは、世界\r\n\r\n"
+                       "2\r\n00:00:04,000 --> 00:00:06,000\r\nZoë 🎬\r\n");
+    const QString feed = [] {
+        QFile f(QStringLiteral(QUILLET_FIXTURES "/plaintext/hirek.xml"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }();
+    ASSERT_TRUE(feed.contains(QStringLiteral("hűtőház")));
+    struct Case {
+        const char* option;
+        const char* name;
+        QString text;
+    };
+    // The options are those the window passes for these files.
+    for (const Case& c :
+         {Case{"-s", "d.json", QStringLiteral("{\"name\": \"Zoë\"}")},
+          Case{"-s", "hirek.xml", feed}, Case{"-s", "subtitles-utf32le-bom.srt", subtitles},
+          Case{"-u", "subtitles-utf32le-bom.srt", subtitles},
+          Case{"-s", "subtitles-utf32le.srt", subtitles},
+          Case{"-u", "subtitles-utf32le.srt", subtitles},
+          Case{"-s", "quotes-cp1252.txt",
+               QStringLiteral("“Smart quotes” aren’t plain – they’re Windows… €5\r\n")}}) {
+        const ConverterRun run = RunConverter(QString::fromLatin1(c.option),
+                                              QStringLiteral(QUILLET_FIXTURES "/plaintext/") +
+                                                  QString::fromLatin1(c.name));
+        EXPECT_EQ(run.exitCode, 0) << c.name;
+        EXPECT_EQ(OutputText(run.out), c.text) << c.option << " " << c.name;
+    }
+}
+
 TEST_F(Xdoc2txtProgram, NoTextWritesNothingAndSucceeds) {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
                                     QByteArray("\xe6\x97 broken UTF-8")}) {
@@ -91,6 +132,20 @@ TEST_F(Xdoc2txtProgram, TextLongerThanOneBlockComesOutWhole) {
     const ConverterRun run = RunConverter(QStringLiteral("-s"), file("long.txt", sjis));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out == expected) << "sizes " << run.out.size() << " " << expected.size();
+}
+
+TEST_F(Xdoc2txtProgram, TheEncodingChosenFromTheFirstBlockHoldsForTheWholeFile) {
+    // Six bytes of UTF-8 a line after one: the first 1 MiB block ends inside "ő".
+    const QString text = QStringLiteral("x") + QStringLiteral("Győr\n").repeated((3 << 20) / 6);
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray utf32;
+    for (char32_t c : text.toStdU32String())
+        utf32.append(reinterpret_cast<const char*>(&c), 4);
+    for (const QByteArray& bytes : {utf8, utf32}) {
+        const ConverterRun run = RunConverter(QStringLiteral("-s"), file("long.txt", bytes));
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.out == Bom8() + utf8) << "sizes " << run.out.size() << " " << utf8.size();
+    }
 }
 
 TEST_F(Xdoc2txtProgram, UnreadableFilesFailWithAReasonAndNothingOnStandardOutput) {

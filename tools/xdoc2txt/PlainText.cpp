@@ -1,5 +1,6 @@
 #include "PlainText.h"
 
+#include "EncodingChoice.h"
 #include "ReadError.h"
 #include "text/CodePage.h"
 
@@ -16,6 +17,8 @@ constexpr qsizetype BlockSize = 1 << 20;
 using quillet::CP_ISO_2022_JP;
 using quillet::CP_UTF16BE;
 using quillet::CP_UTF16LE;
+using quillet::CP_UTF32BE;
+using quillet::CP_UTF32LE;
 using quillet::CP_UTF8;
 
 qsizetype Utf16Boundary(QByteArrayView block, bool bigEndian) {
@@ -30,19 +33,11 @@ qsizetype Utf16Boundary(QByteArrayView block, bool bigEndian) {
 
 } // namespace
 
-TextEncoding ChooseEncoding(QByteArrayView head, int optionCodePage) {
-    if (head.startsWith("\xEF\xBB\xBF"))
-        return {CP_UTF8, 3};
-    if (head.startsWith("\xFF\xFE"))
-        return {CP_UTF16LE, 2};
-    if (head.startsWith("\xFE\xFF"))
-        return {CP_UTF16BE, 2};
-    return {optionCodePage, 0};
-}
-
 qsizetype CharacterBoundary(QByteArrayView block, int codePage) {
     if (codePage == CP_UTF16LE || codePage == CP_UTF16BE)
         return Utf16Boundary(block, codePage == CP_UTF16BE);
+    if (codePage == CP_UTF32LE || codePage == CP_UTF32BE)
+        return block.size() & ~qsizetype(3);
     if (codePage == CP_ISO_2022_JP) {
         // Lines end in ASCII; failing that, a switch back to ASCII does.
         const qsizetype lf = block.lastIndexOf('\n');
@@ -103,12 +98,12 @@ bool StreamPlainText(const std::string& path, int optionCodePage,
             throw ReadError("cannot read the file");
         QByteArray block = carry;
         block.append(buffer.data(), got);
+        const bool last = got < BlockSize;
         if (first) {
-            encoding = ChooseEncoding(block, optionCodePage);
+            encoding = ChooseEncoding(block, optionCodePage, !last);
             block.remove(0, encoding.markLength);
             first = false;
         }
-        const bool last = got < BlockSize;
         const qsizetype cut = last ? block.size() : CharacterBoundary(block, encoding.codePage);
         carry = block.mid(cut);
         QString text;

@@ -9,14 +9,6 @@
 
 namespace xdoc2txt {
 
-struct TextEncoding {
-    int codePage;
-    int markLength; // bytes of the byte-order mark to skip
-};
-
-// A byte-order mark wins over the code page the option names.
-TextEncoding ChooseEncoding(QByteArrayView head, int optionCodePage);
-
 // The length of the longest prefix of Block that ends between two characters
 // in the code page, so blocks decode on their own. Block itself when it has none.
 qsizetype CharacterBoundary(QByteArrayView block, int codePage);
@@ -24,8 +16,9 @@ qsizetype CharacterBoundary(QByteArrayView block, int codePage);
 // True when Bytes decode in the code page without error and without NUL.
 bool DecodesCleanly(QByteArrayView bytes, int codePage, QString* text = nullptr);
 
-// Streams the file's text to Sink (which may be empty, to check only); false as
-// soon as a block is not clean text. Throws ReadError when the file cannot be read.
+// Streams the file's text to Sink (which may be empty, to check only), in the
+// encoding ChooseEncoding picks for its first block; false as soon as a block is
+// not clean text. Throws ReadError when the file cannot be read.
 bool StreamPlainText(const std::string& path, int optionCodePage,
                      const std::function<void(const QString&)>& sink);
 
