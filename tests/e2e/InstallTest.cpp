@@ -276,9 +276,8 @@ TEST_F(Installed, NoTypeOpensWithQuilletAndDocumentsAreStillConverted) {
          {"inode/directory", "text/plain", "application/pdf", "audio/x-wav", "video/x-msvideo",
           "video/mp4", "application/octet-stream",
           "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}) {
-        const Ran gio =
-            RunTool(QStringLiteral("gio"), {QStringLiteral("mime"), QString::fromLatin1(type)},
-                    60000, env);
+        const Ran gio = RunTool(QStringLiteral("gio"),
+                                {QStringLiteral("mime"), QString::fromLatin1(type)}, 60000, env);
         EXPECT_FALSE(gio.out.contains(AppId.toUtf8())) << type << ": " << gio.Why();
     }
 
