@@ -141,6 +141,49 @@ TEST_F(Xdoc2txtMadeDocuments, WorkbookSheetsInWorkbookOrderWithNamesAndEveryKind
               QStringLiteral("[売上]\n東京\t\t大阪\n12.5\t名古屋\tTRUE\t25\n\n[空]\n\n"));
 }
 
+// Numbers by their cell style: dates, times, date-times, percentages, and
+// plain numbers in their shortest form; once in each date system.
+TEST_F(Xdoc2txtMadeDocuments, WorkbookNumbersAsTheirStylesShowThem) {
+    const QByteArray rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+    // The cellStyleXfs entry before cellXfs must not shift the style indexes.
+    const QByteArray styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"0.0 %\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>"
+        "</numFmts><cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
+        "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"21\"/>"
+        "<xf numFmtId=\"22\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs>"
+        "</styleSheet>";
+    const QByteArray sheet =
+        SheetXml("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>43363</v></c><c r=\"B1\" s=\"2\">"
+                 "<v>0.5000115740740741</v></c><c r=\"C1\" s=\"3\"><v>43363.75</v></c>"
+                 "<c r=\"D1\" s=\"4\"><v>2.5000000000000001E-2</v></c><c r=\"E1\" s=\"5\">"
+                 "<v>43363</v></c><c r=\"F1\"><v>0.30000000000000004</v></c><c r=\"G1\" s=\"0\">"
+                 "<v>2.5000000000000001E-2</v></c><c r=\"H1\" s=\"1\" t=\"str\"><v>43363</v></c>"
+                 "<c r=\"I1\" s=\"99\"><v>1.0000000000000001E-1</v></c></row>");
+    for (const bool date1904 : {false, true}) {
+        const QByteArray workbook =
+            QByteArray("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                       "main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                       "relationships\">") +
+            (date1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>") +
+            "<sheets><sheet name=\"日付\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+        const QString path =
+            write(date1904 ? "dates1904.xlsx" : "dates.xlsx",
+                  {Member("xl/workbook.xml", workbook), Member("xl/_rels/workbook.xml.rels", rels),
+                   Member("xl/styles.xml", styles), Member("xl/worksheets/sheet1.xml", sheet)});
+        const QString day = date1904 ? QStringLiteral("2022/09/21") : QStringLiteral("2018/09/20");
+        EXPECT_EQ(read(path).toStdString(),
+                  QStringLiteral("[日付]\n%1\t12:00:01\t%1 18:00\t2.5 %\t%1\t"
+                                 "0.30000000000000004\t0.025\t43363\t0.1\n\n")
+                      .arg(day)
+                      .toStdString())
+            << "date1904 " << date1904;
+    }
+}
+
 QByteArray SlideXml(const char* text) {
     return QByteArray("<p:sld xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
                       "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">"

@@ -1,5 +1,6 @@
 #include "Ooxml.h"
 
+#include "CellFormat.h"
 #include "ReadError.h"
 #include "TextBuilder.h"
 #include "XmlText.h"
@@ -87,9 +88,46 @@ private:
     bool inText_ = false;
 };
 
+// The number format of each cell style (<cellXfs><xf>), by style index.
+class StylesVisitor : public XmlVisitor {
+public:
+    void start(const QXmlStreamReader& r) override {
+        const QStringView name = r.name();
+        if (name == u"numFmt")
+            codes_.insert(Attribute(r, u"numFmtId").toInt(), Attribute(r, u"formatCode"));
+        else if (name == u"cellXfs")
+            inCellXfs_ = true;
+        else if (name == u"xf" && inCellXfs_)
+            ids_.append(Attribute(r, u"numFmtId").toInt());
+    }
+    void end(QStringView name) override {
+        if (name == u"cellXfs")
+            inCellXfs_ = false;
+    }
+    void characters(QStringView) override {}
+
+    QList<CellFormat> formats() const {
+        QList<CellFormat> result;
+        for (const int id : ids_)
+            result.append(ClassifyNumberFormat(id, codes_.value(id)));
+        return result;
+    }
+
+private:
+    QHash<int, QString> codes_;
+    QList<int> ids_;
+    bool inCellXfs_ = false;
+};
+
+struct CellStyles {
+    QList<CellFormat> formats;
+    bool date1904 = false;
+};
+
 class SheetVisitor : public XmlVisitor {
 public:
-    SheetVisitor(const QStringList& shared, TextBuilder& out) : shared_(shared), out_(out) {}
+    SheetVisitor(const QStringList& shared, const CellStyles& styles, TextBuilder& out)
+        : shared_(shared), styles_(styles), out_(out) {}
 
     void start(const QXmlStreamReader& r) override {
         const QStringView name = r.name();
@@ -97,6 +135,7 @@ public:
             column_ = 0;
         } else if (name == u"c") {
             type_ = Attribute(r, u"t");
+            style_ = Attribute(r, u"s").toInt();
             value_.clear();
             const int column = ColumnOfCell(Attribute(r, u"r"));
             for (; column_ < column && column_ < 16384; ++column_)
@@ -130,6 +169,8 @@ private:
             out_.text(ok && index >= 0 && index < shared_.size() ? shared_.at(index) : QString());
         } else if (type_ == u"b") {
             out_.text(value_ == u"1" ? u"TRUE" : u"FALSE");
+        } else if (type_.isEmpty() || type_ == u"n") {
+            out_.text(FormatCellValue(value_, styles_.formats.value(style_), styles_.date1904));
         } else {
             out_.text(value_);
         }
@@ -138,8 +179,10 @@ private:
     }
 
     const QStringList& shared_;
+    const CellStyles& styles_;
     TextBuilder& out_;
     QString type_;
+    int style_ = 0;
     QString value_;
     int column_ = 0;
     int phonetic_ = 0;
@@ -156,10 +199,16 @@ public:
     void start(const QXmlStreamReader& r) override {
         if (r.name() == u"sheet")
             sheets.append({Attribute(r, u"name"), Attribute(r, u"id")});
+        else if (r.name() == u"workbookPr")
+            date1904 = IsTrue(Attribute(r, u"date1904"));
     }
     void end(QStringView) override {}
     void characters(QStringView) override {}
     QList<Sheet> sheets;
+    bool date1904 = false;
+
+private:
+    static bool IsTrue(const QString& value) { return value == u"1" || value == u"true"; }
 };
 
 class RelationshipsVisitor : public XmlVisitor {
@@ -225,6 +274,13 @@ QString ReadWorkbook(const ZipMembers& zip) {
     WalkXml(zip, QStringLiteral("xl/workbook.xml"), workbook);
     RelationshipsVisitor rels;
     WalkXml(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), rels);
+    CellStyles styles;
+    styles.date1904 = workbook.date1904;
+    if (zip.contains(QStringLiteral("xl/styles.xml"))) {
+        StylesVisitor visitor;
+        WalkXml(zip, QStringLiteral("xl/styles.xml"), visitor);
+        styles.formats = visitor.formats();
+    }
     TextBuilder out;
     for (const Sheet& sheet : workbook.sheets) {
         const QString part =
@@ -232,7 +288,7 @@ QString ReadWorkbook(const ZipMembers& zip) {
         if (!zip.contains(part))
             throw ReadError("the workbook has no sheet part " + part.toStdString());
         out.heading(sheet.name);
-        SheetVisitor visitor(shared.strings, out);
+        SheetVisitor visitor(shared.strings, styles, out);
         WalkXml(zip, part, visitor);
         out.blankLine();
         if (out.full())
