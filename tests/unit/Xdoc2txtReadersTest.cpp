@@ -147,7 +147,8 @@ TEST_F(Xdoc2txtMadeDocuments, WorkbookNumbersAsTheirStylesShowThem) {
     const QByteArray rels =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
-    // The cellStyleXfs entry before cellXfs must not shift the style indexes.
+    // Neither the cellStyleXfs entry before cellXfs may shift the style indexes
+    // nor the conditional format after them replace a cell's format.
     const QByteArray styles =
         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
         "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"0.0 %\"/>"
@@ -155,6 +156,7 @@ TEST_F(Xdoc2txtMadeDocuments, WorkbookNumbersAsTheirStylesShowThem) {
         "</numFmts><cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
         "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"21\"/>"
         "<xf numFmtId=\"22\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs>"
+        "<dxfs count=\"1\"><dxf><numFmt numFmtId=\"164\" formatCode=\"0.00\"/></dxf></dxfs>"
         "</styleSheet>";
     const QByteArray sheet =
         SheetXml("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>43363</v></c><c r=\"B1\" s=\"2\">"

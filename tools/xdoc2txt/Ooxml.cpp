@@ -93,8 +93,11 @@ class StylesVisitor : public XmlVisitor {
 public:
     void start(const QXmlStreamReader& r) override {
         const QStringView name = r.name();
-        if (name == u"numFmt")
+        // The formats of conditional formatting (<dxfs>) are no cell's own.
+        if (name == u"numFmt" && inNumFmts_)
             codes_.insert(Attribute(r, u"numFmtId").toInt(), Attribute(r, u"formatCode"));
+        else if (name == u"numFmts")
+            inNumFmts_ = true;
         else if (name == u"cellXfs")
             inCellXfs_ = true;
         else if (name == u"xf" && inCellXfs_)
@@ -103,6 +106,8 @@ public:
     void end(QStringView name) override {
         if (name == u"cellXfs")
             inCellXfs_ = false;
+        else if (name == u"numFmts")
+            inNumFmts_ = false;
     }
     void characters(QStringView) override {}
 
@@ -116,6 +121,7 @@ public:
 private:
     QHash<int, QString> codes_;
     QList<int> ids_;
+    bool inNumFmts_ = false;
     bool inCellXfs_ = false;
 };
 
