@@ -24,7 +24,9 @@ bool IsQuilletProgram(const QString& program) {
     if (name == QLatin1StringView(LauncherName) &&
         QFileInfo(file.dir(), QLatin1StringView(WindowProgramName)).isExecutable())
         return true;
-    return file.filePath() == QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    // Asked for every entry of every look-up; the running program does not move.
+    static const QString running = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return file.filePath() == running;
 }
 
 } // namespace quillet
